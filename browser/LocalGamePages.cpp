@@ -92,7 +92,12 @@ QString FileFor(const QString& gamesFolder, const QString& fileName, const QStri
         return {};
     if (segments == QStringList{fileName})
         return games.filePath(fileName);
-    const QFileInfo own(games.filePath(QFileInfo(fileName).completeBaseName()));
+    // ".swf" or "...swf" would make the games folder, or the one above it,
+    // the game's own.
+    const QString stem = QFileInfo(fileName).completeBaseName();
+    if (!IsPlainName(stem))
+        return {};
+    const QFileInfo own(games.filePath(stem));
     const QFileInfo file(own.filePath() + QLatin1Char('/') + segments.join(QLatin1Char('/')));
     const QString ownFolder = own.canonicalFilePath();
     if (ownFolder.isEmpty() || !file.isFile() || !file.canonicalFilePath().startsWith(ownFolder + QLatin1Char('/')))

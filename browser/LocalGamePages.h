@@ -25,7 +25,8 @@ QUrl SavesPage(const QString& gamesFolder, const QString& fileName);
 // The file that path (percent-encoded, as requested) reads under the origin
 // of the game fileName, or an empty string: "/swf.htm" is the player page,
 // "/<fileName>" the game's file, any other path a file inside the game's
-// own folder, gamesFolder/<fileName without its extension>. Dot segments,
+// own folder, gamesFolder/<fileName without its extension> (none when that
+// is empty, "." or ".."). Dot segments,
 // backslashes, NULs and links that lead out of that folder are refused.
 QString FileFor(const QString& gamesFolder, const QString& fileName, const QString& path);
 

@@ -81,6 +81,19 @@ TEST_F(GameFolder, AnEntryThatNamesNoPlainFileReachesOnlyThePlayerPage)
     }
 }
 
+// A list entry is outside input: one whose name without extension is
+// empty, "." or ".." has no folder of its own, which would be the games
+// folder or Data/.
+TEST_F(GameFolder, AnEntryWithoutAStemReachesNoFolder)
+{
+    for (const char* file : {".swf", "..swf", "...swf"}) {
+        for (const char* path : {"/20260101000002.swf", "/20260101000001/level.txt", "/Config.dat", "/gamelocal.xml",
+                                 "/Flash/swf.htm"})
+            EXPECT_EQ(local_games::FileFor(Games(), file, path).toStdString(), "") << file << " " << path;
+        EXPECT_EQ(local_games::FileFor(Games(), file, "/swf.htm").toStdString(), Path("Flash/swf.htm").toStdString()) << file;
+    }
+}
+
 TEST_F(GameFolder, EachGameHasAnOriginOfItsOwn)
 {
     const QUrl first = local_games::PlayerPage(Games(), "20260101000001.swf", "游戏 一#2");
