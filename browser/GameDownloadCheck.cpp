@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +30,10 @@ DownloadDecision CheckGameDownload(const GamePageFacts& facts)
         return {DownloadDecision::Keep, {}};
     // "//other.host/x.swf" or "@other.host/x.swf" would fetch from elsewhere.
     if (!facts.f->startsWith(QLatin1Char('/')) || facts.f->startsWith(QLatin1String("//")))
+        return {DownloadDecision::Clear, {}};
+    // The engine drops tabs and line breaks from an address, and QUrl keeps
+    // them: such an address names no one file.
+    if (std::any_of(facts.f->begin(), facts.f->end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
         return {DownloadDecision::Clear, {}};
     // Only a page of the web has a game file to fetch, by the page's own scheme.
     if (*facts.protocol != QLatin1String("http:") && *facts.protocol != QLatin1String("https:"))

@@ -22,10 +22,11 @@ struct DownloadDecision {
 };
 
 // Whether a completed page offers its game for download: only when f is a
-// path on the page's own host (exactly one leading "/"), the page is an
-// http or https page and the movie reports exactly 100 percent. The game
-// file's address has the page's own scheme and host. An empty f changes
-// nothing; anything that cannot be read withdraws the offer.
+// path on the page's own host (exactly one leading "/", no control
+// characters), the page is an http or https page and the movie reports
+// exactly 100 percent. The game file's address has the page's own scheme
+// and host. An empty f changes nothing; anything that cannot be read
+// withdraws the offer.
 DownloadDecision CheckGameDownload(const GamePageFacts& facts);
 
 // Whether a completed page that declares no game offers the movie its
