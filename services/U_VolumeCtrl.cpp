@@ -17,6 +17,10 @@ std::optional<platform::TMixerLine> LineOf(int selector)
     }
 }
 
+// How far value lies above a line's bottom, exactly: the distance between
+// any two longs, which a long may not hold, fits an unsigned one.
+std::uint64_t Above(long bottom, long value) { return std::uint64_t(value) - std::uint64_t(bottom); }
+
 } // namespace
 
 std::uint16_t GetMasterVolume(platform::TMixer& mixer, int selector)
@@ -27,7 +31,8 @@ std::uint16_t GetMasterVolume(platform::TMixer& mixer, int selector)
         return 0;
     // A sound server may hold a line above its normal volume, past max.
     const long value = std::clamp(level->value, level->min, level->max);
-    return static_cast<std::uint16_t>(std::lround(double(value - level->min) * 65535.0 / double(level->max - level->min)));
+    return static_cast<std::uint16_t>(
+        std::lround(double(Above(level->min, value)) * 65535.0 / double(Above(level->min, level->max))));
 }
 
 void SetMasterVolume(platform::TMixer& mixer, int selector, std::uint16_t value)
@@ -36,7 +41,11 @@ void SetMasterVolume(platform::TMixer& mixer, int selector, std::uint16_t value)
     const auto level = line ? mixer.Volume(*line) : std::nullopt;
     if (!level || level->max <= level->min)
         return;
-    mixer.SetVolume(*line, level->min + std::lround(double(value) * double(level->max - level->min) / 65535.0));
+    // The top exactly, and nothing past it that rounding could give.
+    const std::uint64_t width = Above(level->min, level->max);
+    const double step = std::round(double(value) * double(width) / 65535.0);
+    const std::uint64_t above = value == 65535 || step >= double(width) ? width : std::uint64_t(step);
+    mixer.SetVolume(*line, long(std::uint64_t(level->min) + above));
 }
 
 bool GetMasterMute(platform::TMixer& mixer, int selector)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -89,6 +90,31 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"middle", {0, 100, 40}, 32768, 50}, WriteCase{"decibels", {-6400, 0, 0}, 16384, -4800},
                     WriteCase{"one_to_one", {0, 65535, 0}, 12345, 12345}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+// The range is the sound system's to say: any two longs, wider than a long
+// can count, or than a double holds to the unit, or narrow but far from 0.
+TEST(VolumeLines, AnyRangeMapsOntoTheScaleAndWritesStayInIt)
+{
+    constexpr long kLeast = std::numeric_limits<long>::min(), kMost = std::numeric_limits<long>::max();
+    const struct {
+        long min, max;
+    } ranges[] = {{kLeast, kMost}, {kLeast, 0}, {-1, kMost}, {0, 0x002F000000010000}, {kMost - 10000000, kMost}};
+    for (const auto& range : ranges) {
+        TLinesMixer mixer;
+        mixer.levels[TMixerLine::Master] = {range.min, range.max, range.min};
+        EXPECT_EQ(GetMasterVolume(mixer, 0), 0) << range.min << " " << range.max;
+        mixer.levels[TMixerLine::Master].value = range.max;
+        EXPECT_EQ(GetMasterVolume(mixer, 0), 65535) << range.min << " " << range.max;
+        for (const std::uint16_t volume : {0, 1, 32768, 65534, 65535}) {
+            SetMasterVolume(mixer, 0, volume);
+            const long written = mixer.written.back();
+            EXPECT_TRUE(written >= range.min && written <= range.max) << range.min << " " << range.max << " " << volume;
+            EXPECT_NEAR(GetMasterVolume(mixer, 0), volume, 1) << range.min << " " << range.max;
+        }
+        EXPECT_EQ(mixer.written.front(), range.min);
+        EXPECT_EQ(mixer.written.back(), range.max);
+    }
+}
 
 TEST(VolumeLines, EachSelectorReachesItsOwnLineAndOthersNone)
 {
