@@ -14,22 +14,27 @@ bool IsBlank(std::uint8_t byte)
     return byte <= 32;
 }
 
-// The length of the character that starts at begin: a whole UTF-8 sequence,
-// or one byte where no whole sequence starts.
+// The length of the character that starts at begin: a whole UTF-8 sequence
+// (no overlong form, no surrogate, nothing past U+10FFFF), or one byte where
+// no whole sequence starts.
 std::size_t CharacterLength(const std::string& text, std::size_t begin)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(begin);
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0; };
+    const auto in = [](std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; };
+    const std::uint8_t lead = byte(begin), second = byte(begin + 1);
+    // Which second bytes a lead byte takes.
     std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
+    if (in(lead, 0xC2, 0xDF) && in(second, 0x80, 0xBF))
         length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
+    else if ((lead == 0xE0 && in(second, 0xA0, 0xBF)) || (lead == 0xED && in(second, 0x80, 0x9F))
+             || ((in(lead, 0xE1, 0xEC) || in(lead, 0xEE, 0xEF)) && in(second, 0x80, 0xBF)))
         length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
+    else if ((lead == 0xF0 && in(second, 0x90, 0xBF)) || (lead == 0xF4 && in(second, 0x80, 0x8F))
+             || (in(lead, 0xF1, 0xF3) && in(second, 0x80, 0xBF)))
         length = 4;
     if (begin + length > text.size())
         return 1;
-    for (std::size_t i = begin + 1; i < begin + length; ++i)
+    for (std::size_t i = begin + 2; i < begin + length; ++i)
         if ((byte(i) & 0xC0) != 0x80)
             return 1;
     return length;

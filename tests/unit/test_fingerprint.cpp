@@ -126,7 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
         SerialCase{"cut_short_character", "ABCDEFGHIJK\xE4\xB8" "LMNOPQR", "ABCDEFGHIJK\xE4\xB8" "LMNOPQR",
                    "IJK\xE4\xB8" "LMNOPQR"},
         SerialCase{"lead_byte_without_continuation", "ABCDEFGHIJKLMNOPQRS\xC3", "ABCDEFGHIJKLMNOPQRS\xC3",
-                   "IJKLMNOPQRS\xC3"}),
+                   "IJKLMNOPQRS\xC3"},
+        // Shaped like a character but none: an overlong form, a surrogate,
+        // a code point past U+10FFFF. Each byte counts one.
+        SerialCase{"overlong_form", "ABCDEFGHIJKLMNO\xE0\x80\x80  ", "ABCDEFGHIJKLMNO\xE0\x80\x80",
+                   "GHIJKLMNO\xE0\x80\x80"},
+        SerialCase{"surrogate", "ABCDEFGHIJKLMNO\xED\xA0\x80  ", "ABCDEFGHIJKLMNO\xED\xA0\x80",
+                   "GHIJKLMNO\xED\xA0\x80"},
+        SerialCase{"past_the_last_code_point", "ABCDEFGHIJKLMNOP\xF4\x90\x80\x80", "ABCDEFGHIJKLMNOP\xF4\x90\x80\x80",
+                   "IJKLMNOP\xF4\x90\x80\x80"}),
     [](const testing::TestParamInfo<SerialCase>& info) { return info.param.name; });
 
 TEST(FingerprintDiskDevices, AsksEachDeviceUntilOneAnswers)
