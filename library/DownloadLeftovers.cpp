@@ -14,7 +14,9 @@ int RemoveDownloadLeftovers(const QString& gamesFolder, const QString& localList
     } catch (const std::exception&) {
         return 0;
     }
-    static const QRegularExpression download(QStringLiteral("^[0-9]{14}(\\.[A-Za-z0-9]+)?(\\.part(\\.download)?)?$"));
+    // Anchored whole: "$" would also match before a final line break.
+    static const QRegularExpression download(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{14}(\\.[A-Za-z0-9]+)?(\\.part(\\.download)?)?")));
     const QDir games(gamesFolder);
     int removed = 0;
     for (const QString& file : games.entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System))
@@ -24,7 +26,7 @@ int RemoveDownloadLeftovers(const QString& gamesFolder, const QString& localList
     QSet<QString> stems;
     for (const QString& file : named)
         stems.insert(file.section(QLatin1Char('.'), 0, 0));
-    static const QRegularExpression kept(QStringLiteral("^[0-9]{14}$"));
+    static const QRegularExpression kept(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{14}")));
     for (const QString& folder : games.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot | QDir::Hidden))
         if (kept.match(folder).hasMatch() && !stems.contains(folder) && QDir(games.filePath(folder)).removeRecursively())
             ++removed;

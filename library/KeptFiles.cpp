@@ -44,7 +44,8 @@ QList<TKeptFile> FilesToKeep(const QVariantList& loads, const QUrl& movie)
 
 std::optional<QString> KeptFolderOf(const QString& gamesFolder, const QString& gameFile)
 {
-    static const QRegularExpression downloaded(QStringLiteral("^(\\d{14})\\.[A-Za-z0-9]+$"));
+    static const QRegularExpression downloaded(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{14})\\.[A-Za-z0-9]+")));
     const QRegularExpressionMatch match = downloaded.match(gameFile);
     if (!match.hasMatch())
         return std::nullopt;

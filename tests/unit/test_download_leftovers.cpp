@@ -64,6 +64,19 @@ TEST(DownloadLeftovers, PartialAndUnnamedDownloadsGoEverythingElseStays)
     EXPECT_EQ(folder.Left(), expected);
 }
 
+// "$" in a pattern also matches before a final line break.
+TEST(DownloadLeftovers, NamesEndingInALineBreakAreNoDownloads)
+{
+    GamesFolder folder;
+    folder.PutList(kList);
+    folder.Put("20240101120009.swf\n");
+    folder.Put("20240101120009.part\n");
+    ASSERT_TRUE(QDir(folder.Games()).mkdir("20240101120097\n"));
+    const QStringList before = folder.Left();
+    EXPECT_EQ(RemoveDownloadLeftovers(folder.Games(), folder.List()), 0);
+    EXPECT_EQ(folder.Left(), before);
+}
+
 TEST(DownloadLeftovers, KeptFilesGoOnlyWithNoGameOfTheirStem)
 {
     GamesFolder folder;

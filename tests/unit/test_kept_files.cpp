@@ -57,7 +57,8 @@ TEST(KeptFiles, OnlyADownloadedGameHasAFolderAndItsStemIsTaken)
     } folders[] = {{"20261211093005.swf", "20261211093005"}, {"20261211093005.SWF", "20261211093005"},
                    {"20261211093005", nullptr},          {"swf.htm", nullptr},
                    {"../20261211093005.swf", nullptr},   {"2026121109300.swf", nullptr},
-                   {"20261211093005.swf.part", nullptr}, {"20261211093005.s-f", nullptr}};
+                   {"20261211093005.swf.part", nullptr}, {"20261211093005.s-f", nullptr},
+                   {"20261211093005.swf\n", nullptr}};
     for (const auto& c : folders) {
         const auto folder = KeptFolderOf(games.path(), QString::fromLatin1(c.file));
         EXPECT_EQ(folder, c.folder ? std::optional(QDir(games.path()).filePath(c.folder)) : std::nullopt) << c.file;
