@@ -783,4 +783,65 @@ TEST_F(LibraryOnAFullDisk, SavesThatFailAreReportedAndTheListsStayAsTheyWere)
     EXPECT_EQ(Games(), QStringList{});
 }
 
+// With the disk full, every change that cannot be saved says so and leaves
+// the files it would have changed as they were, with nothing beside them.
+TEST_F(LibraryOnAFullDisk, EveryChangeThatCannotBeSavedIsToldAndChangesNothing)
+{
+    // A favourite, and a local game with saved data, while there is room.
+    TWebPageEx* tab = OpenTab("/game.html");
+    ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
+    ASSERT_EQ(Command("Collect", 1), QStringList{"该游戏收藏成功！"});
+    QTemporaryDir outside;
+    for (const char* name : {"小游戏.swf", "大游戏.swf"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), outside.filePath(name)));
+    {
+        DialogAnswerer answerer;
+        form_->Library->AddLocalGames({outside.filePath("小游戏.swf")});
+        ASSERT_EQ(answerer.messages, QStringList{"已添加“小游戏”。"});
+    }
+    const QStringList games = Games();
+    ASSERT_EQ(games.size(), 1);
+    TGameSaves saves(folder_.Path("Data/Flash"));
+    ASSERT_TRUE(saves.Replace(games[0], {{"127.0.0.1/tiny.swf/best", "12"}}));
+    const QString exported = folder_.Path("Data/saves.json");
+    folder_.Write("Data/saves.json", "what an earlier export wrote");
+
+    Fill(0);
+    const QByteArray favorites = List("gamefavorites"), local = List("gamelocal");
+    const QStringList data = QDir(folder_.Path("Data")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const auto pick = [&](platform::ListKind kind, const QString& name) { form_->Library->Pick(kind, name); };
+    testing_support::FileDialogAnswerer files;
+    const struct {
+        const char* change;
+        std::function<void()> act;
+        QString message;
+    } changes[] = {
+        {"delete a favourite", [&] { pick(platform::ListKind::Favorites, "测试游戏页面"), form_->Library->DeletePicked(); },
+         "删除失败：无法保存游戏列表。"},
+        {"delete a local game", [&] { pick(platform::ListKind::Local, "小游戏"), form_->Library->DeletePicked(); },
+         "删除失败：无法保存游戏列表。"},
+        {"add a local game", [&] { form_->Library->AddLocalGames({outside.filePath("大游戏.swf")}); },
+         "无法复制“大游戏.swf”，没有添加。"},
+        {"export saved data",
+         [&] {
+             files.When([&](QFileDialog* dialog) { testing_support::FileDialogAnswerer::Type(dialog, exported); });
+             pick(platform::ListKind::Local, "小游戏"), form_->Library->ExportPickedSaves();
+         },
+         "导出存档失败：无法写入文件 " + exported + "。"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        DialogAnswerer answerer;
+        c.act();
+        // The file dialog's own question to replace the file comes first.
+        EXPECT_TRUE(WaitFor([&] { return answerer.messages.contains(c.message); }, 10000));
+        EXPECT_EQ(answerer.messages.value(answerer.messages.size() - 1).toStdString(), c.message.toStdString());
+        EXPECT_EQ(List("gamefavorites"), favorites);
+        EXPECT_EQ(List("gamelocal"), local);
+        EXPECT_EQ(Games(), games);
+        EXPECT_EQ(folder_.Read("Data/saves.json"), "what an earlier export wrote");
+        EXPECT_EQ(QDir(folder_.Path("Data")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), data);
+    }
+}
+
 } // namespace
