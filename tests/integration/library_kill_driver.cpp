@@ -1,0 +1,202 @@
+// The real program with a user who, without end, collects pages, downloads
+// games, deletes entries, adds local games and exports and imports saved
+// data, in an order drawn from ORVANZEV_KILL_SEED. Game pages come from the
+// site at ORVANZEV_KILL_SITE; files to add and saves go to and come from
+// ORVANZEV_KILL_FILES. Before and after each step it writes a line on
+// standard output with both lists as read from their files, so that the
+// test that kills it can tell what the interrupted step may have changed:
+//   ready <lists>        the window is up and its games folder cleaned; it
+//                        waits for a line on standard input before going on
+//   begin <step> <lists> a step starts
+//   end <step> <lists>   it ended
+// <lists> is one line of JSON: {"favorites":[[name,address],...],"local":[...]},
+// or the word "unreadable" when a list cannot be read.
+#include "DialogAnswerer.h"
+#include "FileDialogAnswerer.h"
+#include "TestSupport.h"
+#include "app/F_MainForm.h"
+#include "app/Program.h"
+#include "browser/O_WebPageControlEx.h"
+#include "browser/TEmbeddedWB.h"
+#include "library/GameLibrary.h"
+#include "library/TGameList.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cstdio>
+
+using testing_support::DialogAnswerer;
+using testing_support::FileDialogAnswerer;
+using testing_support::WaitFor;
+
+namespace {
+
+QJsonArray ListEntries(const QString& file)
+{
+    QJsonArray entries;
+    const TGameList list(file);
+    for (int i = 0; i < list.Count(); ++i)
+        entries.append(QJsonArray{list.Text(i, TGameList::Name), list.Text(i, TGameList::Address)});
+    return entries;
+}
+
+class ScriptedUser {
+public:
+    explicit ScriptedUser(TMainForm& form)
+        : form_(form), site_(qEnvironmentVariable("ORVANZEV_KILL_SITE")), files_(qEnvironmentVariable("ORVANZEV_KILL_FILES")),
+          random_(qEnvironmentVariableIntValue("ORVANZEV_KILL_SEED"))
+    {
+    }
+
+    void Run()
+    {
+        TWebPageEx* home = form_.pager_web->Page(0);
+        WaitFor([&] { return home && home->WebBrowser->ReadyState() == 4 && !home->Busy; });
+        Say("ready");
+        // The test looks at the folder before the first step.
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return;
+        for (int step = 0;; ++step) {
+            const int pick = random_.bounded(100);
+            if (pick < 25)
+                Step("collect", [&] { Collect(); });
+            else if (pick < 50)
+                Step("download", [&] { Download(); });
+            else if (pick < 70)
+                Step("delete", [&] { Delete(); });
+            else if (pick < 85)
+                Step("add", [&] { Add(step); });
+            else
+                Step("saves", [&] { Saves(step); });
+        }
+    }
+
+private:
+    void Say(const QByteArray& what)
+    {
+        std::fputs((what + ' ' + Lists() + '\n').constData(), stdout);
+        std::fflush(stdout);
+    }
+    QByteArray Lists() const
+    {
+        try {
+            const QJsonObject lists{{"favorites", ListEntries(form_.Files.ListFile(platform::ListKind::Favorites))},
+                                    {"local", ListEntries(form_.Files.ListFile(platform::ListKind::Local))}};
+            return QJsonDocument(lists).toJson(QJsonDocument::Compact);
+        } catch (const std::exception&) {
+            return "unreadable";
+        }
+    }
+    template <typename F> void Step(const char* name, F&& act)
+    {
+        Say(QByteArray("begin ") + name);
+        act();
+        Say(QByteArray("end ") + name);
+    }
+
+    bool Show(const QString& path)
+    {
+        TWebPageEx* tab = form_.pager_web->Page(0);
+        bool completed = false;
+        auto connection = QObject::connect(tab->WebBrowser, &TEmbeddedWB::OnDocumentComplete, [&] { completed = true; });
+        tab->WebBrowser->Navigate(site_ + path);
+        const bool done = WaitFor([&] { return completed && !tab->Busy; }, 10000);
+        QObject::disconnect(connection);
+        return done;
+    }
+    // Runs a library command with its messages answered as a user would,
+    // until it has told its outcome: some commands end after they return.
+    template <typename F> void Answered(F&& act)
+    {
+        DialogAnswerer answerer;
+        act();
+        WaitFor([&] { return !answerer.messages.isEmpty() && !answerer.messages.last().endsWith(QStringLiteral("是否继续？")); },
+                15000);
+    }
+
+    void Collect()
+    {
+        if (Show(QStringLiteral("/title30.html?page=%1").arg(random_.bounded(12))))
+            Answered([&] { form_.Library->Collect(); });
+    }
+    void Download()
+    {
+        const QString page = random_.bounded(4) == 0 ? QStringLiteral("/swf/loader_page.html")
+                                                      : QStringLiteral("/kill_game.html?%1").arg(random_.bounded(12));
+        TWebPageEx* tab = form_.pager_web->Page(0);
+        if (Show(page) && WaitFor([&] { return tab->DownloadReady; }, 10000))
+            Answered([&] { form_.Library->Download(); });
+    }
+    // Picks an entry of either list, or nothing when both are empty.
+    std::optional<std::pair<platform::ListKind, QString>> PickEntry(bool localOnly)
+    {
+        QList<std::pair<platform::ListKind, QString>> entries;
+        for (platform::ListKind kind : {platform::ListKind::Local, platform::ListKind::Favorites}) {
+            if (localOnly && kind != platform::ListKind::Local)
+                continue;
+            try {
+                for (const QString& name : TGameList(form_.Files.ListFile(kind)).Values(TGameList::Name))
+                    entries.append({kind, name});
+            } catch (const std::exception&) {
+            }
+        }
+        if (entries.isEmpty())
+            return std::nullopt;
+        return entries[random_.bounded(int(entries.size()))];
+    }
+    void Delete()
+    {
+        if (const auto entry = PickEntry(false)) {
+            form_.Library->Pick(entry->first, entry->second);
+            form_.Library->DeletePicked();
+        }
+    }
+    void Add(int step)
+    {
+        const QString file = QDir(files_).filePath(QStringLiteral("本地游戏%1.swf").arg(step));
+        QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), file);
+        Answered([&] { form_.Library->AddLocalGames({file}); });
+    }
+    void Saves(int step)
+    {
+        const auto entry = PickEntry(true);
+        if (!entry)
+            return;
+        form_.Library->Pick(entry->first, entry->second);
+        const QStringList earlier = QDir(files_).entryList({QStringLiteral("*.json")}, QDir::Files);
+        const bool import = !earlier.isEmpty() && random_.bounded(2) == 0;
+        const QString file = import ? QDir(files_).filePath(earlier[random_.bounded(int(earlier.size()))])
+                                    : QDir(files_).filePath(QStringLiteral("saves%1.json").arg(step));
+        FileDialogAnswerer dialog;
+        dialog.When([file](QFileDialog* shown) { FileDialogAnswerer::Type(shown, file); });
+        Answered([&] {
+            if (import)
+                form_.Library->ImportPickedSaves();
+            else
+                form_.Library->ExportPickedSaves();
+        });
+    }
+
+    TMainForm& form_;
+    const QString site_;
+    const QString files_;
+    QRandomGenerator random_;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    return RunProgram(argc, argv, [](TMainForm& form) {
+        QTimer::singleShot(0, &form, [&form] {
+            ScriptedUser user(form);
+            user.Run();
+        });
+    });
+}

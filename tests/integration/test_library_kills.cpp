@@ -1,0 +1,262 @@
+// The real program killed at random moments while a scripted user collects,
+// downloads, deletes, adds local games and moves saved data
+// (library_kill_driver.cpp). After every kill both lists are whole XML and
+// hold what they held before the interrupted step or what it made of them,
+// every listed game has its file and its kept files, and once the program
+// runs again no file is left that no entry names.
+#include "TestSupport.h"
+#include "library/TGameList.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <map>
+
+using testing_support::ProgramFolder;
+using testing_support::SiteServer;
+using testing_support::WaitFor;
+
+namespace {
+
+constexpr int kKillsPerSeed = 20;
+
+// One line of the driver's account.
+struct Told {
+    QByteArray what;  // "ready", "begin" or "end"
+    QByteArray step;  // for begin and end
+    QJsonObject lists;
+};
+
+// Whether now is before with one entry taken away.
+bool OneRemoved(const QJsonArray& before, const QJsonArray& now)
+{
+    if (now.size() + 1 != before.size())
+        return false;
+    for (qsizetype skip = 0; skip < before.size(); ++skip) {
+        QJsonArray rest = before;
+        rest.removeAt(skip);
+        if (rest == now)
+            return true;
+    }
+    return false;
+}
+// Whether now is before with one entry added at its end.
+bool OneAppended(const QJsonArray& before, const QJsonArray& now)
+{
+    QJsonArray start = now;
+    if (!start.isEmpty())
+        start.removeLast();
+    return now.size() == before.size() + 1 && start == before;
+}
+
+// Whether a step may have left the lists as they are: unchanged, or changed
+// as that step changes them, whole.
+bool BeforeOrAfter(const QByteArray& step, const QJsonObject& before, const QJsonObject& now)
+{
+    if (now == before)
+        return true;
+    const QJsonArray favorites = before["favorites"].toArray(), local = before["local"].toArray();
+    const QJsonArray nowFavorites = now["favorites"].toArray(), nowLocal = now["local"].toArray();
+    if (step == "collect")
+        return nowLocal == local && OneAppended(favorites, nowFavorites);
+    if (step == "download" || step == "add")
+        return nowFavorites == favorites && OneAppended(local, nowLocal);
+    if (step == "delete")
+        return (nowLocal == local && OneRemoved(favorites, nowFavorites)) ||
+               (nowFavorites == favorites && OneRemoved(local, nowLocal));
+    return false;
+}
+
+class LibraryKills : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(site_.Port(), 0);
+        folder_.Write("Data/Config.dat", "[System]\r\nHomePage=" + site_.Url("/title30.html").toUtf8() + "\r\n");
+        for (const char* list : {"gamefavorites.xml", "gamelocal.xml"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(DATA_DIR "/") + list, folder_.Path(QStringLiteral("Data/") + list)));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KILL_DRIVER_FILE), folder_.Path("orvanzev")));
+    }
+    void TearDown() override
+    {
+        program_.kill();
+        program_.waitForFinished();
+    }
+
+    // Starts the program and waits until it says it is ready.
+    bool Start(int run)
+    {
+        told_.clear();
+        pending_.clear();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+            environment.insert(name, home_.path());
+        environment.insert("ORVANZEV_KILL_SITE", site_.Url(QString()));
+        environment.insert("ORVANZEV_KILL_FILES", files_.path());
+        environment.insert("ORVANZEV_KILL_SEED", QString::number(GetParam() * 1000 + run));
+        program_.setProcessEnvironment(environment);
+        program_.setStandardErrorFile(QProcess::nullDevice());
+        program_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        program_.start(folder_.Path("orvanzev"), {});
+        return program_.waitForStarted() && WaitFor([&] { return Read(), !told_.isEmpty(); }, 60000) &&
+               told_.first().what == "ready";
+    }
+    // Takes the complete lines the program wrote so far.
+    void Read()
+    {
+        pending_ += program_.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QByteArray line = pending_.left(end);
+            pending_.remove(0, end + 1);
+            Told told;
+            told.what = line.left(line.indexOf(' '));
+            QByteArray lists = line.mid(told.what.size() + 1);
+            if (told.what != "ready") {
+                told.step = lists.left(lists.indexOf(' '));
+                lists = lists.mid(told.step.size() + 1);
+            }
+            ASSERT_NE(lists, "unreadable") << "the program could not read its lists: " << line.toStdString();
+            told.lists = QJsonDocument::fromJson(lists).object();
+            told_.append(told);
+        }
+    }
+
+    // Both lists as the driver tells them, read strictly from their files.
+    QJsonObject Lists()
+    {
+        QJsonObject lists;
+        for (const auto& [key, file] : {std::pair{"favorites", "gamefavorites.xml"}, std::pair{"local", "gamelocal.xml"}}) {
+            const QByteArray bytes = folder_.Read(QStringLiteral("Data/") + file);
+            QXmlStreamReader reader(bytes);
+            while (!reader.atEnd())
+                reader.readNext();
+            EXPECT_FALSE(reader.hasError()) << file << ": " << reader.errorString().toStdString() << "\n"
+                                            << bytes.toStdString();
+            QJsonArray entries;
+            try {
+                const TGameList list(folder_.Path(QStringLiteral("Data/") + file));
+                for (int i = 0; i < list.Count(); ++i)
+                    entries.append(QJsonArray{list.Text(i, TGameList::Name), list.Text(i, TGameList::Address)});
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << file << " does not load: " << error.what();
+            }
+            lists[key] = entries;
+        }
+        return lists;
+    }
+
+    // Every local game has its file; one with kept files has all of them,
+    // as its manifest names them.
+    void ExpectGamesWhole(const QJsonObject& lists)
+    {
+        const QDir games(folder_.Path("Data/Flash"));
+        for (const QJsonValue& entry : lists["local"].toArray()) {
+            const QString name = entry[0].toString(), file = entry[1].toString();
+            EXPECT_TRUE(games.exists(file)) << name.toStdString() << " lacks its file " << file.toStdString();
+            const QString stem = file.section('.', 0, 0);
+            // A game downloaded before it loaded a file of its own or saved
+            // anything has no manifest; the files it names are its kept files.
+            if (!games.exists(stem + "/manifest.json"))
+                continue;
+            const QJsonDocument manifest = QJsonDocument::fromJson(folder_.Read("Data/Flash/" + stem + "/manifest.json"));
+            EXPECT_TRUE(manifest.isObject()) << stem.toStdString() << "/manifest.json is not whole";
+            for (const QJsonValue& kept : manifest.object()["files"].toArray()) {
+                const QFileInfo info(games.filePath(stem + '/' + kept["path"].toString()));
+                EXPECT_TRUE(info.isFile() && info.size() == kept["size"].toInteger())
+                    << stem.toStdString() << " lacks its kept file " << kept["path"].toString().toStdString();
+            }
+        }
+        // A save that was being exported is there whole or not at all.
+        for (const QString& saves : QDir(files_.path()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            QFile in(QDir(files_.path()).filePath(saves));
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly) && QJsonDocument::fromJson(in.readAll()).isObject())
+                << saves.toStdString() << " is not whole";
+        }
+    }
+
+    // What the games folder holds that no entry names, once the program
+    // has started: nothing, but its player page.
+    QStringList Unnamed(const QJsonObject& lists) const
+    {
+        QSet<QString> named{QStringLiteral("swf.htm")};
+        for (const QJsonValue& entry : lists["local"].toArray()) {
+            named.insert(entry[1].toString());
+            named.insert(entry[1].toString().section('.', 0, 0));
+        }
+        QStringList unnamed;
+        for (const QString& file : QDir(folder_.Path("Data/Flash")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (!named.contains(file))
+                unnamed << file;
+        return unnamed;
+    }
+
+    SiteServer site_;
+    ProgramFolder folder_;
+    QTemporaryDir home_, files_;
+    QProcess program_;
+    QList<Told> told_;
+    QByteArray pending_;
+};
+
+TEST_P(LibraryKills, LoseNothing)
+{
+    QRandomGenerator random(GetParam());
+    QJsonObject left = Lists(); // what the last kill left
+    std::map<std::string, int> within;
+    for (int run = 0; run < kKillsPerSeed; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run) + " with seed " + std::to_string(GetParam() * 1000 + run));
+        ASSERT_TRUE(Start(run)) << "the program starts and tells it is ready";
+        EXPECT_EQ(told_.first().lists, left) << "starting changes no list";
+        EXPECT_EQ(Unnamed(left).join(" ").toStdString(), "") << "a file no entry names is left in the games folder";
+        program_.write("go\n");
+
+        // The kill comes inside one of the first steps: soon after its
+        // start for the quick ones, where their files are written, and
+        // anywhere in a download.
+        const int steps = 1 + random.bounded(6);
+        const auto begun = [&] { return std::count_if(told_.begin(), told_.end(), [](const Told& t) { return t.what == "begin"; }); };
+        WaitFor([&] { return Read(), begun() >= steps; }, 30000);
+        const int delay = random.bounded(told_.last().step == "download" ? 1500 : 60);
+        WaitFor([] { return false; }, delay);
+        program_.kill();
+        ASSERT_TRUE(program_.waitForFinished(10000));
+        Read();
+
+        left = Lists();
+        const Told& last = told_.last();
+        if (last.what == "begin") {
+            ++within[last.step.toStdString()];
+            EXPECT_TRUE(BeforeOrAfter(last.step, last.lists, left))
+                << "killed in " << last.step.toStdString() << " after " << delay << " ms; before: "
+                << QJsonDocument(last.lists).toJson(QJsonDocument::Compact).toStdString()
+                << "\nnow: " << QJsonDocument(left).toJson(QJsonDocument::Compact).toStdString();
+        } else {
+            EXPECT_EQ(left, last.lists) << "killed between steps after " << delay << " ms";
+        }
+        ExpectGamesWhole(left);
+        if (HasFailure()) {
+            for (const Told& told : told_)
+                std::printf("%s %s %s\n", told.what.constData(), told.step.constData(),
+                            QJsonDocument(told.lists).toJson(QJsonDocument::Compact).constData());
+            break;
+        }
+    }
+    std::string kills;
+    for (const auto& [step, count] : within)
+        kills += " " + step + "=" + std::to_string(count);
+    RecordProperty("killed_within_steps", kills);
+    std::printf("killed within steps:%s\n", kills.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LibraryKills, testing::Range(1, 16));
+
+} // namespace
