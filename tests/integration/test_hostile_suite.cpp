@@ -1,0 +1,265 @@
+// Every hostile page at once, each in a tab of the running window: names
+// and addresses made to break things, pages that never end, flood the
+// window with pop-ups and dialogs, never give their thread back, play
+// broken movies, hold on to their tab, rotate frames or die. For each the
+// window keeps answering (its thread is never busy for 50 ms at a stretch),
+// no dialog shows, no file outside Data/ changes, nothing runs a command of
+// the program, and every name is shown as plain, bounded text.
+#include "DialogAnswerer.h"
+#include "RunningMainWindow.h"
+#include "library/GameLibrary.h"
+#include "library/TGameList.h"
+
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTabBar>
+
+#include <csignal>
+#include <ctime>
+#include <map>
+
+using testing_support::WaitFor;
+using testing_support::Xdotool;
+
+namespace {
+
+// Processor time of the calling thread, in milliseconds: unlike the clock,
+// it does not grow while the machine runs other programs.
+double ThreadBusyMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest stretch of work of this thread between two ticks of a timer
+// that asks for it every 10 ms, for as long as it lives.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            const double now = ThreadBusyMilliseconds();
+            longest = std::max(longest, now - last_);
+            last_ = now;
+        });
+        tick_.start(10);
+    }
+    double longest = 0;
+
+private:
+    double last_ = ThreadBusyMilliseconds();
+    QTimer tick_;
+};
+
+// Every file under a folder with its size and time of change.
+std::map<QString, std::pair<qint64, QDateTime>> Files(const QString& folder, const QString& leaveOut = {})
+{
+    std::map<QString, std::pair<qint64, QDateTime>> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (leaveOut.isEmpty() || !file.startsWith(leaveOut))
+            files[file] = {it.fileInfo().size(), it.fileInfo().lastModified()};
+    }
+    return files;
+}
+
+bool HasControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control || c.isNull(); });
+}
+
+class HostileSuite;
+
+struct HostileCase {
+    friend void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+    const char* name;
+    const char* path;
+    // What a user does meanwhile; the page has had its time first.
+    std::function<void(HostileSuite&, TWebPageEx*)> act = {};
+    // Messages of the program that the user's act may bring.
+    QStringList answers = {};
+};
+
+class HostileSuite : public testing_support::RunningMainWindow, public testing::WithParamInterface<HostileCase> {
+public:
+    void SetUp() override
+    {
+        // Movies that are not what they claim: garbage behind a movie's
+        // header, and 64 MB of it.
+        QByteArray garbage(64 * 1024, '\0');
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(garbage.data()), garbage.size() / 4);
+        garbage.replace(0, 3, "FWS");
+        WriteMovie("garbage.swf", garbage);
+        WriteMovie("huge.swf", "CWS\x0a" + QByteArray(64 << 20, '\x5a'));
+        ASSERT_NE(movies_.Port(), 0);
+        for (const char* list : {"gamefavorites.xml", "gamelocal.xml"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(DATA_DIR "/") + list, folder_.Path(QStringLiteral("Data/") + list)));
+        Start();
+    }
+
+    void Collect()
+    {
+        testing_support::DialogAnswerer answerer;
+        form_->Library->Collect();
+        WaitFor([&] { return !answerer.messages.isEmpty(); }, 5000);
+        answered_ << answerer.messages;
+    }
+    void Download()
+    {
+        testing_support::DialogAnswerer answerer;
+        form_->Library->Download();
+        WaitFor([&] { return !answerer.messages.isEmpty(); }, 3000);
+        answered_ << answerer.messages;
+    }
+    QString MoviesUrl(const QString& path) const { return movies_.Url(path); }
+    QString Url(const QString& path) const { return site_.Url(path); }
+    // A real click at a point of the tab's page.
+    static void ClickAt(TWebPageEx* tab, QPoint point)
+    {
+        const QPoint global = tab->WebBrowser->mapToGlobal(point);
+        Xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+    }
+    // The entries of a kind as the left view shows them.
+    QStringList Shown(const char* kind)
+    {
+        return RunIn(form_->wb_left, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.%1'),"
+                                                    "function(e){return e.innerHTML;})")
+                                         .arg(kind))
+            .toStringList();
+    }
+
+    QStringList answered_;
+
+private:
+    void WriteMovie(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(moviesRoot_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir moviesRoot_;
+    testing_support::SiteServer movies_{moviesRoot_.path()};
+};
+
+TEST_P(HostileSuite, TheWindowHoldsAndNothingLeaks)
+{
+    const HostileCase& c = GetParam();
+    const QString data = folder_.Path("Data");
+    const QByteArray favorites = folder_.Read("Data/gamefavorites.xml"), local = folder_.Read("Data/gamelocal.xml");
+    const QByteArray config = folder_.Read("Data/Config.dat");
+    const auto outside = Files(folder_.Path(), data + '/');
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const auto downloaded = Files(downloads);
+
+    // Any window besides the main one is noted and closed; the program's
+    // own messages the user's act brings are answered by that act.
+    QStringList dialogs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget != form_.get() && !qobject_cast<QMessageBox*>(widget) &&
+                !widget->inherits("QProgressDialog") && !widget->inherits("TUpdateHintForm")) {
+                dialogs << widget->metaObject()->className() + QStringLiteral(" ") + widget->windowTitle();
+                widget->close();
+            }
+    });
+    watch.start(20);
+
+    TWebPageEx* tab = form_->pager_web->OpenPage(QStringLiteral("about:blank"), true);
+    ASSERT_TRUE(WaitFor([&] { return tab->WebBrowser->ReadyState() == 4 && !tab->Busy; }));
+    double longest = 0;
+    {
+        StallMeter meter;
+        const QString path = QString::fromUtf8(c.path);
+        tab->WebBrowser->Navigate(path.startsWith("movies:") ? MoviesUrl(path.mid(7)) : Url(path));
+        WaitFor([] { return false; }, 2500);
+        if (c.act)
+            c.act(*this, tab);
+        WaitFor([] { return false; }, 500);
+        longest = meter.longest;
+    }
+    EXPECT_LT(longest, 50) << "the longest time the window did not answer, in ms";
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(", ").toStdString();
+    for (const QString& message : answered_)
+        EXPECT_TRUE(c.answers.contains(message)) << "the program said: " << message.toStdString();
+
+    // Nothing outside Data/ changed, and in it only what the act asked for.
+    EXPECT_TRUE(Files(folder_.Path(), data + '/') == outside) << "a file outside Data/ changed";
+    EXPECT_TRUE(Files(downloads) == downloaded) << "a file in " << downloads.toStdString() << " changed";
+    EXPECT_EQ(folder_.Read("Data/Config.dat"), config);
+    if (!c.act) {
+        EXPECT_EQ(folder_.Read("Data/gamefavorites.xml"), favorites);
+        EXPECT_EQ(folder_.Read("Data/gamelocal.xml"), local);
+    }
+    for (const QString& file : QDir(folder_.Path("Data/Flash")).entryList(QDir::Files))
+        EXPECT_TRUE(file == "swf.htm" || QRegularExpression("^[0-9]{14}\\.swf$").match(file).hasMatch()) << file.toStdString();
+
+    // Every tab's texts are bounded; what is stored of a name is clean and
+    // the left view shows it as text.
+    EXPECT_LE(form_->pager_web->PageCount(), 2 + TEmbeddedWB::kUnrequestedWindowLimit);
+    for (int i = 0; i < form_->pager_web->PageCount(); ++i) {
+        EXPECT_LE(form_->pager_web->tabText(i).size(), 62) << "tab " << i;
+        EXPECT_LE(form_->pager_web->tabToolTip(i).size(), 1026) << "tab " << i;
+    }
+    for (const char* list : {"gamefavorites", "gamelocal"}) {
+        const TGameList stored(ListFile(list));
+        for (const QString& name : stored.Values(TGameList::Name))
+            EXPECT_FALSE(HasControlCharacter(name)) << list << " holds a name with control characters";
+    }
+    for (const QString& entry : Shown("gamefavorites") + Shown("gamelocal"))
+        EXPECT_FALSE(entry.contains('<')) << "an entry's name became markup: " << entry.toStdString();
+    const QPointer<TWebPageEx> closing = tab;
+    form_->pager_web->ClosePage(tab);
+    EXPECT_TRUE(WaitFor([&] { return closing.isNull(); }, 10000)) << "the tab closes";
+    EXPECT_EQ(RunInTop("1 + 1").toInt(), 2) << "the program's own pages still answer";
+}
+
+const QStringList kDownloadAnswers{QStringLiteral("该游戏下载成功！"), QStringLiteral("该游戏下载失败！")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HostileSuite,
+    testing::Values(
+        HostileCase{"huge_name", "/huge_name.html"},
+        HostileCase{"control_characters_in_the_name", "/name_game.html?control",
+                    [](HostileSuite& s, TWebPageEx*) { s.Download(); }, kDownloadAnswers},
+        HostileCase{"nul_in_the_name", "/name_game.html?nul", [](HostileSuite& s, TWebPageEx*) { s.Collect(); },
+                    {QStringLiteral("该游戏收藏成功！")}},
+        HostileCase{"markup_as_the_name", "/title_html.html", [](HostileSuite& s, TWebPageEx*) { s.Collect(); },
+                    {QStringLiteral("该游戏收藏成功！")}},
+        HostileCase{"f_with_a_line_break", "/hostile_f.html?crlf", [](HostileSuite& s, TWebPageEx*) { s.Download(); }},
+        HostileCase{"f_climbing_out", "/hostile_f.html?dotdot", [](HostileSuite& s, TWebPageEx*) { s.Download(); },
+                    kDownloadAnswers},
+        HostileCase{"f_with_a_scheme", "/hostile_f.html?scheme", [](HostileSuite& s, TWebPageEx*) { s.Download(); }},
+        HostileCase{"f_on_another_host", "/hostile_f.html?other_host", [](HostileSuite& s, TWebPageEx*) { s.Download(); }},
+        HostileCase{"f_with_a_backslash", "/hostile_f.html?backslash", [](HostileSuite& s, TWebPageEx*) { s.Download(); },
+                    kDownloadAnswers},
+        HostileCase{"page_that_never_finishes", "/slow_page.html", [](HostileSuite& s, TWebPageEx*) { s.Collect(); },
+                    {QStringLiteral("该游戏收藏成功！")}},
+        HostileCase{"pop_up_flood", "/popup_storm.html"},
+        HostileCase{"dialog_loop", "/dialog_loop.html"},
+        HostileCase{"busy_page", "/busy_loop.html", [](HostileSuite& s, TWebPageEx*) { s.Collect(); }},
+        HostileCase{"garbage_movie", "movies:/hostile_movie.html?garbage.swf",
+                    [](HostileSuite& s, TWebPageEx*) { s.Download(); }, kDownloadAnswers},
+        HostileCase{"huge_movie", "movies:/hostile_movie.html?huge.swf", [](HostileSuite& s, TWebPageEx*) { s.Download(); }},
+        HostileCase{"leave_handler", "/leave_guard.html",
+                    [](HostileSuite& s, TWebPageEx* tab) {
+                        HostileSuite::ClickAt(tab, QPoint(100, 100));
+                        WaitFor([] { return false; }, 300);
+                        tab->WebBrowser->Navigate(s.Url("/title31.html"));
+                        EXPECT_TRUE(WaitFor([&] { return tab->WebBrowser->LocationURL().endsWith("/title31.html"); }, 5000));
+                    }},
+        HostileCase{"rotating_frames", "/rotating_frames.html"},
+        HostileCase{"page_process_killed", "/game.html",
+                    [](HostileSuite&, TWebPageEx* tab) {
+                        ASSERT_GT(tab->WebBrowser->page()->renderProcessPid(), 0);
+                        ::kill(pid_t(tab->WebBrowser->page()->renderProcessPid()), SIGKILL);
+                        EXPECT_TRUE(WaitFor([&] { return !tab->DownloadReady; }, 5000));
+                    }}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+} // namespace
