@@ -707,3 +707,110 @@ TEST_F(MessageFilter, F5ReloadsTheTabOnlyWhenItHasTheKeyboard)
 }
 
 } // namespace
+
+namespace {
+
+// Where the left page is shown, and whether clicks on its entries may reach
+// the program from there.
+struct BridgeCase {
+    friend void PrintTo(const BridgeCase& c, std::ostream* out) { *out << c.name; }
+    const char* name;
+    enum { OwnView, WebCopyInOwnView, Tab, FramedInOwnView, FramedInTab } where;
+    bool reaches;
+};
+
+// Only the program's own left page, shown in its own view, reaches the
+// program: the same page served from the web, opened in a tab by its file
+// address or framed by a web page asks for nothing, plays nothing and
+// offers no menu.
+class Bridge : public MessageFilter, public testing::WithParamInterface<BridgeCase> {
+protected:
+    void SetUp() override
+    {
+        QFile page(QStringLiteral(TEST_PAGES_DIR "/left_fixture.html"));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        folder_.Write("Data/left.html", page.readAll());
+        MessageFilter::SetUp();
+        folder_.Write("Data/gamelocal.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>"
+                                            "<item><txt>同名游戏</txt><url><![CDATA[20260101000001.swf]]></url></item></list>");
+    }
+    // Shows the left page where the case says, and gives the view it is in.
+    TEmbeddedWB* Show(const BridgeCase& c)
+    {
+        const QString own = QUrl::fromLocalFile(folder_.Path("Data/left.html")).toString();
+        const QString framed = site_.Url("/frame_left.html?" + QString::fromUtf8(QUrl::toPercentEncoding(own)));
+        switch (c.where) {
+        case BridgeCase::OwnView:
+            return form_->wb_left;
+        case BridgeCase::WebCopyInOwnView:
+        case BridgeCase::FramedInOwnView: {
+            bool done = false;
+            auto connection = QObject::connect(form_->wb_left, &TEmbeddedWB::OnDocumentComplete, [&] { done = true; });
+            form_->wb_left->Navigate(c.where == BridgeCase::WebCopyInOwnView ? site_.Url("/left_fixture.html") : framed);
+            EXPECT_TRUE(WaitFor([&] { return done; }));
+            QObject::disconnect(connection);
+            return form_->wb_left;
+        }
+        case BridgeCase::Tab:
+        case BridgeCase::FramedInTab: {
+            TWebPageEx* tab = form_->pager_web->OpenPage(c.where == BridgeCase::Tab ? own : framed, true);
+            EXPECT_TRUE(WaitForTab(tab));
+            return tab->WebBrowser;
+        }
+        }
+        return nullptr;
+    }
+    // The middle of the element in a view's page, in the view's coordinates.
+    QPoint Element(TEmbeddedWB* view, const QString& script)
+    {
+        const QVariantList box = RunIn(view, QStringLiteral("(function(){var e=%1;if(!e)return [];"
+                                                            "var r=e.getBoundingClientRect();"
+                                                            "return [r.left+r.width/2,r.top+r.height/2];})()")
+                                                 .arg(script))
+                                     .toList();
+        return box.size() == 2 ? QPoint(int(box[0].toDouble()), int(box[1].toDouble())) : QPoint(-1, -1);
+    }
+};
+
+TEST_P(Bridge, OnlyTheProgramsOwnPageInItsOwnViewReachesTheProgram)
+{
+    int requests = 0;
+    for (TEmbeddedWB* view : form_->findChildren<TEmbeddedWB*>())
+        QObject::connect(view, &TEmbeddedWB::OnPageRequest, [&] { ++requests; });
+    TEmbeddedWB* view = Show(GetParam());
+    ASSERT_NE(view, nullptr);
+    // The entry, in the page itself or in the frame that holds it.
+    const QString entry = QStringLiteral("document.querySelector('#plain')||"
+                                         "(function(){try{return document.querySelector('iframe').contentDocument"
+                                         ".querySelector('#plain');}catch(e){return null;}})()||"
+                                         "document.querySelector('iframe')");
+    QPoint point;
+    ASSERT_TRUE(WaitFor([&] { return (point = Element(view, entry)).x() >= 0; }));
+    const int tabs = form_->pager_web->PageCount();
+    if (view != form_->wb_left)
+        QObject::connect(view, &TEmbeddedWB::OnPageRequest, [&] { ++requests; });
+
+    ClickAt(view, point, 3);
+    const bool menu = WaitFor([&] { return VisibleMenu() != nullptr; }, 3000);
+    EXPECT_EQ(menu, GetParam().reaches) << "a right click on the entry offered its menu";
+    if (QMenu* shown = VisibleMenu()) {
+        shown->close();
+        ASSERT_TRUE(WaitFor([&] { return VisibleMenu() == nullptr; }));
+    }
+    ClickAt(view, point, 1);
+    const bool played = WaitFor([&] { return form_->pager_web->PageCount() > tabs; }, 3000);
+    EXPECT_EQ(played, GetParam().reaches) << "a click on the entry played its game";
+    EXPECT_EQ(requests > 0, GetParam().reaches) << requests << " requests reached the program";
+    EXPECT_EQ(TGameList(ListFile("gamelocal")).Count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, Bridge,
+    testing::Values(BridgeCase{"own_page_in_the_left_view", BridgeCase::OwnView, true},
+                    BridgeCase{"web_copy_in_the_left_view", BridgeCase::WebCopyInOwnView, false},
+                    BridgeCase{"own_page_in_a_tab_by_its_file_address", BridgeCase::Tab, false},
+                    BridgeCase{"own_page_framed_by_a_web_page_in_the_left_view", BridgeCase::FramedInOwnView, false},
+                    BridgeCase{"own_page_framed_by_a_web_page_in_a_tab", BridgeCase::FramedInTab, false}),
+    [](const testing::TestParamInfo<BridgeCase>& info) { return info.param.name; });
+
+} // namespace
