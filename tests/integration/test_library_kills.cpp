@@ -1,10 +1,10 @@
 // The real program killed at random moments while a scripted user collects,
 // downloads, deletes, adds local games and moves saved data
-// (library_kill_driver.cpp). After every kill both lists are whole XML and
+// (scripted_user.cpp). After every kill both lists are whole XML and
 // hold what they held before the interrupted step or what it made of them,
 // every listed game has its file and its kept files, and once the program
 // runs again no file is left that no entry names.
-#include "TestSupport.h"
+#include "ScriptedUserProgram.h"
 #include "library/TGameList.h"
 
 #include <QDir>
@@ -20,20 +20,13 @@
 #include <algorithm>
 #include <map>
 
-using testing_support::ProgramFolder;
-using testing_support::SiteServer;
+using testing_support::Told;
 using testing_support::WaitFor;
 
 namespace {
 
 constexpr int kKillsPerSeed = 20;
 
-// One line of the driver's account.
-struct Told {
-    QByteArray what;  // "ready", "begin" or "end"
-    QByteArray step;  // for begin and end
-    QJsonObject lists;
-};
 
 // Whether now is before with one entry taken away.
 bool OneRemoved(const QJsonArray& before, const QJsonArray& now)
@@ -75,61 +68,8 @@ bool BeforeOrAfter(const QByteArray& step, const QJsonObject& before, const QJso
     return false;
 }
 
-class LibraryKills : public testing::TestWithParam<int> {
+class LibraryKills : public testing_support::ScriptedUserProgram, public testing::WithParamInterface<int> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(site_.Port(), 0);
-        folder_.Write("Data/Config.dat", "[System]\r\nHomePage=" + site_.Url("/title30.html").toUtf8() + "\r\n");
-        for (const char* list : {"gamefavorites.xml", "gamelocal.xml"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(DATA_DIR "/") + list, folder_.Path(QStringLiteral("Data/") + list)));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KILL_DRIVER_FILE), folder_.Path("orvanzev")));
-    }
-    void TearDown() override
-    {
-        program_.kill();
-        program_.waitForFinished();
-    }
-
-    // Starts the program and waits until it says it is ready.
-    bool Start(int run)
-    {
-        told_.clear();
-        pending_.clear();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-            environment.insert(name, home_.path());
-        environment.insert("ORVANZEV_KILL_SITE", site_.Url(QString()));
-        environment.insert("ORVANZEV_KILL_FILES", files_.path());
-        environment.insert("ORVANZEV_KILL_SEED", QString::number(GetParam() * 1000 + run));
-        program_.setProcessEnvironment(environment);
-        program_.setStandardErrorFile(QProcess::nullDevice());
-        program_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        program_.start(folder_.Path("orvanzev"), {});
-        return program_.waitForStarted() && WaitFor([&] { return Read(), !told_.isEmpty(); }, 60000) &&
-               told_.first().what == "ready";
-    }
-    // Takes the complete lines the program wrote so far.
-    void Read()
-    {
-        pending_ += program_.readAllStandardOutput();
-        qsizetype end;
-        while ((end = pending_.indexOf('\n')) >= 0) {
-            const QByteArray line = pending_.left(end);
-            pending_.remove(0, end + 1);
-            Told told;
-            told.what = line.left(line.indexOf(' '));
-            QByteArray lists = line.mid(told.what.size() + 1);
-            if (told.what != "ready") {
-                told.step = lists.left(lists.indexOf(' '));
-                lists = lists.mid(told.step.size() + 1);
-            }
-            ASSERT_NE(lists, "unreadable") << "the program could not read its lists: " << line.toStdString();
-            told.lists = QJsonDocument::fromJson(lists).object();
-            told_.append(told);
-        }
-    }
-
     // Both lists as the driver tells them, read strictly from their files.
     QJsonObject Lists()
     {
@@ -199,12 +139,6 @@ protected:
         return unnamed;
     }
 
-    SiteServer site_;
-    ProgramFolder folder_;
-    QTemporaryDir home_, files_;
-    QProcess program_;
-    QList<Told> told_;
-    QByteArray pending_;
 };
 
 TEST_P(LibraryKills, LoseNothing)
@@ -214,7 +148,7 @@ TEST_P(LibraryKills, LoseNothing)
     std::map<std::string, int> within;
     for (int run = 0; run < kKillsPerSeed; ++run) {
         SCOPED_TRACE("run " + std::to_string(run) + " with seed " + std::to_string(GetParam() * 1000 + run));
-        ASSERT_TRUE(Start(run)) << "the program starts and tells it is ready";
+        ASSERT_TRUE(Start(GetParam() * 1000 + run)) << "the program starts and tells it is ready";
         EXPECT_EQ(told_.first().lists, left) << "starting changes no list";
         EXPECT_EQ(Unnamed(left).join(" ").toStdString(), "") << "a file no entry names is left in the games folder";
         program_.write("go\n");

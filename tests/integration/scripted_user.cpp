@@ -1,10 +1,11 @@
 // The real program with a user who, without end, collects pages, downloads
-// games, deletes entries, adds local games and exports and imports saved
-// data, in an order drawn from ORVANZEV_KILL_SEED. Game pages come from the
-// site at ORVANZEV_KILL_SITE; files to add and saves go to and come from
-// ORVANZEV_KILL_FILES. Before and after each step it writes a line on
+// games, deletes entries, adds local games, exports and imports saved data
+// and opens and closes game tabs, in an order drawn from ORVANZEV_USER_SEED;
+// the kill and the long-run tests drive it. Game pages come from the
+// site at ORVANZEV_USER_SITE; files to add and saves go to and come from
+// ORVANZEV_USER_FILES. Before and after each step it writes a line on
 // standard output with both lists as read from their files, so that the
-// test that kills it can tell what the interrupted step may have changed:
+// test that kills it can tell what an interrupted step may have changed:
 //   ready <lists>        the window is up and its games folder cleaned; it
 //                        waits for a line on standard input before going on
 //   begin <step> <lists> a step starts
@@ -48,8 +49,8 @@ QJsonArray ListEntries(const QString& file)
 class ScriptedUser {
 public:
     explicit ScriptedUser(TMainForm& form)
-        : form_(form), site_(qEnvironmentVariable("ORVANZEV_KILL_SITE")), files_(qEnvironmentVariable("ORVANZEV_KILL_FILES")),
-          random_(qEnvironmentVariableIntValue("ORVANZEV_KILL_SEED"))
+        : form_(form), site_(qEnvironmentVariable("ORVANZEV_USER_SITE")), files_(qEnvironmentVariable("ORVANZEV_USER_FILES")),
+          random_(qEnvironmentVariableIntValue("ORVANZEV_USER_SEED"))
     {
     }
 
@@ -62,18 +63,21 @@ public:
         char go[8];
         if (!std::fgets(go, sizeof go, stdin))
             return;
-        for (int step = 0;; ++step) {
+        // Asked to end, the program closes its window.
+        for (int step = 0; form_.isVisible(); ++step) {
             const int pick = random_.bounded(100);
-            if (pick < 25)
+            if (pick < 20)
                 Step("collect", [&] { Collect(); });
-            else if (pick < 50)
+            else if (pick < 40)
                 Step("download", [&] { Download(); });
-            else if (pick < 70)
+            else if (pick < 60)
                 Step("delete", [&] { Delete(); });
-            else if (pick < 85)
+            else if (pick < 72)
                 Step("add", [&] { Add(step); });
-            else
+            else if (pick < 85)
                 Step("saves", [&] { Saves(step); });
+            else
+                Step("tab", [&] { PlayInATab(); });
         }
     }
 
@@ -124,6 +128,16 @@ private:
     {
         if (Show(QStringLiteral("/title30.html?page=%1").arg(random_.bounded(12))))
             Answered([&] { form_.Library->Collect(); });
+    }
+    // A game tab opened, played for a moment and closed again.
+    void PlayInATab()
+    {
+        const QString page = random_.bounded(3) == 0 ? QStringLiteral("/swf/loader_page.html")
+                                                     : QStringLiteral("/kill_game.html?%1").arg(random_.bounded(12));
+        TWebPageEx* tab = form_.pager_web->OpenPage(site_ + page, true);
+        WaitFor([&] { return tab->WebBrowser->ReadyState() == 4 && !tab->Busy; }, 10000);
+        WaitFor([] { return false; }, 300);
+        form_.pager_web->ClosePage(tab);
     }
     void Download()
     {
