@@ -46,15 +46,18 @@ QJsonArray ListEntries(const QString& file)
     return entries;
 }
 
-class ScriptedUser {
+// Steps one at a time, each from the window's own event loop as a user's
+// clicks are: what a step lets go of (a closed tab) is deleted between
+// steps, as it is after a click, and not only once the user stops.
+class ScriptedUser : public QObject {
 public:
     explicit ScriptedUser(TMainForm& form)
-        : form_(form), site_(qEnvironmentVariable("ORVANZEV_USER_SITE")), files_(qEnvironmentVariable("ORVANZEV_USER_FILES")),
-          random_(qEnvironmentVariableIntValue("ORVANZEV_USER_SEED"))
+        : QObject(&form), form_(form), site_(qEnvironmentVariable("ORVANZEV_USER_SITE")),
+          files_(qEnvironmentVariable("ORVANZEV_USER_FILES")), random_(qEnvironmentVariableIntValue("ORVANZEV_USER_SEED"))
     {
     }
 
-    void Run()
+    void Start()
     {
         TWebPageEx* home = form_.pager_web->Page(0);
         WaitFor([&] { return home && home->WebBrowser->ReadyState() == 4 && !home->Busy; });
@@ -63,25 +66,32 @@ public:
         char go[8];
         if (!std::fgets(go, sizeof go, stdin))
             return;
-        // Asked to end, the program closes its window.
-        for (int step = 0; form_.isVisible(); ++step) {
-            const int pick = random_.bounded(100);
-            if (pick < 20)
-                Step("collect", [&] { Collect(); });
-            else if (pick < 40)
-                Step("download", [&] { Download(); });
-            else if (pick < 60)
-                Step("delete", [&] { Delete(); });
-            else if (pick < 72)
-                Step("add", [&] { Add(step); });
-            else if (pick < 85)
-                Step("saves", [&] { Saves(step); });
-            else
-                Step("tab", [&] { PlayInATab(); });
-        }
+        QTimer::singleShot(0, this, &ScriptedUser::NextStep);
     }
 
 private:
+    void NextStep()
+    {
+        // Asked to end, the program closes its window.
+        if (!form_.isVisible())
+            return;
+        const int pick = random_.bounded(100);
+        if (pick < 20)
+            Step("collect", [&] { Collect(); });
+        else if (pick < 40)
+            Step("download", [&] { Download(); });
+        else if (pick < 60)
+            Step("delete", [&] { Delete(); });
+        else if (pick < 72)
+            Step("add", [&] { Add(step_); });
+        else if (pick < 85)
+            Step("saves", [&] { Saves(step_); });
+        else
+            Step("tab", [&] { PlayInATab(); });
+        ++step_;
+        QTimer::singleShot(0, this, &ScriptedUser::NextStep);
+    }
+
     void Say(const QByteArray& what)
     {
         std::fputs((what + ' ' + Lists() + '\n').constData(), stdout);
@@ -201,6 +211,7 @@ private:
     const QString site_;
     const QString files_;
     QRandomGenerator random_;
+    int step_ = 0;
 };
 
 } // namespace
@@ -208,9 +219,6 @@ private:
 int main(int argc, char* argv[])
 {
     return RunProgram(argc, argv, [](TMainForm& form) {
-        QTimer::singleShot(0, &form, [&form] {
-            ScriptedUser user(form);
-            user.Run();
-        });
+        QTimer::singleShot(0, &form, [&form] { (new ScriptedUser(form))->Start(); });
     });
 }
