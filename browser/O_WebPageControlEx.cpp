@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -235,6 +236,13 @@ TWebPageEx* TWebPageControlEx::OpenPage(const QString& url, bool showClose)
 {
     auto* page = new TWebPageEx(this);
     connect(page, &TWebPageEx::CaptionChanged, this, &TWebPageControlEx::UpdateTabText);
+    // A page may change its address many times a second, and an address may
+    // be megabytes long: the tip follows the address, not the title.
+    connect(page->WebBrowser->page(), &QWebEnginePage::urlChanged, this, [this, page](const QUrl& url) {
+        const int index = indexOf(page);
+        if (index >= 0)
+            setTabToolTip(index, captions::ToolTip(url.toString()));
+    });
     connect(page, &TWebPageEx::ShowCloseChanged, this, &TWebPageControlEx::UpdateCloseButton);
     addTab(page, QString());
     page->SetShowClose(showClose);
@@ -281,8 +289,8 @@ void TWebPageControlEx::UpdateTabText(TWebPageEx* page)
     const int index = indexOf(page);
     if (index < 0)
         return;
-    setTabText(index, page->Caption());
-    setTabToolTip(index, captions::ToolTip(page->WebBrowser->LocationURL()));
+    if (tabText(index) != page->Caption())
+        setTabText(index, page->Caption());
 }
 
 void TWebPageControlEx::UpdateCloseButton(TWebPageEx* page)

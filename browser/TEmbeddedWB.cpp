@@ -132,6 +132,19 @@ const char kMoviesLoadingScript[] = R"JS(
 
 constexpr int kSettlePollInterval = 40;
 
+// The engine copies and parses a page's address on its own thread, which is
+// the window's, many times over for each change of the page: an address of
+// megabytes stalls the window. No real page needs one longer than this; a
+// page that gives itself one has it cut back, in place, to this length.
+constexpr qsizetype kLongestPageAddress = 64 * 1024;
+const char kCutPageAddress[] = R"JS(
+(function () {
+  var state = null;
+  try { state = history.state; } catch (e) {}
+  history.replaceState(state, "", location.href.slice(0, %1));
+})()
+)JS";
+
 // Set in the page by the program's page-side scripts as they start.
 const char kPageScriptsRanMark[] = "window.__orvanzevPageScripts";
 
@@ -167,6 +180,11 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent)
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 platform::Guarded([&] { RenderProcessTerminated(status, exitCode); });
             });
+    connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (url.toEncoded().size() > kLongestPageAddress)
+            page_->runJavaScript(QString::fromLatin1(kCutPageAddress).arg(kLongestPageAddress),
+                                 QWebEngineScript::ApplicationWorld);
+    });
     connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
         platform::Guarded([&] { emit OnTitleChange(this, title); });
     });

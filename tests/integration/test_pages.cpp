@@ -549,6 +549,10 @@ TEST_F(Pages, HugePageTextsNeverStallTheWindow)
     EXPECT_EQ(pager_.tabText(index), page->Caption());
     EXPECT_LE(pager_.tabToolTip(index).size(), 1026);
     EXPECT_TRUE(page->WebBrowser->LocationURL().startsWith(pager_.tabToolTip(index).chopped(2)));
+    // The address of a megabyte is cut back in place: the page stays.
+    EXPECT_TRUE(WaitFor([&] { return page->WebBrowser->LocationURL().size() == 64 * 1024; }))
+        << page->WebBrowser->LocationURL().size();
+    EXPECT_TRUE(page->WebBrowser->LocationURL().startsWith(site_.Url("/huge_name.html#aaaa")));
 }
 
 TEST_F(Pages, OpenPageMakesTheNewTabActiveWithOneOnChange)
