@@ -78,6 +78,10 @@ bool TGameLibrary::LeftViewInput(QObject*, QEvent* event)
 // menu at `screen`, or below the entry when no point is given.
 void TGameLibrary::PopEntryMenu(const QString& script, std::optional<QPoint> screen)
 {
+    // Any other page the view was led to could draw entries of its own.
+    const QUrl shown = leftView_->page()->url();
+    if (!shown.isLocalFile() || QFileInfo(shown.toLocalFile()) != QFileInfo(files_.DataFile(QStringLiteral("left.html"))))
+        return;
     if (!leftView_->Document()->Loaded())
         return;
     leftView_->Document()->execScript(script, [this, screen](const QVariant& answer) {
