@@ -76,6 +76,13 @@ protected:
         Xdotool({"windowfocus", "--sync", QString::number(form_->winId())});
     }
 
+    // The test's left page in place of the shipped one.
+    void ShipLeftFixturePage()
+    {
+        QFile page(QStringLiteral(TEST_PAGES_DIR "/left_fixture.html"));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        folder_.Write("Data/left.html", page.readAll());
+    }
     // A real click at a point of a widget, in the widget's coordinates.
     void ClickAt(QWidget* widget, QPoint point, int button)
     {
@@ -425,9 +432,7 @@ class LeftViewFixture : public MessageFilter {
 protected:
     void SetUp() override
     {
-        QFile page(QStringLiteral(TEST_PAGES_DIR "/left_fixture.html"));
-        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-        folder_.Write("Data/left.html", page.readAll());
+        ShipLeftFixturePage();
         MessageFilter::SetUp();
         folder_.Write("Data/gamelocal.xml",
                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>"
@@ -727,9 +732,7 @@ class Bridge : public MessageFilter, public testing::WithParamInterface<BridgeCa
 protected:
     void SetUp() override
     {
-        QFile page(QStringLiteral(TEST_PAGES_DIR "/left_fixture.html"));
-        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-        folder_.Write("Data/left.html", page.readAll());
+        ShipLeftFixturePage();
         MessageFilter::SetUp();
         folder_.Write("Data/gamelocal.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>"
                                             "<item><txt>同名游戏</txt><url><![CDATA[20260101000001.swf]]></url></item></list>");
