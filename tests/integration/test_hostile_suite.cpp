@@ -1,12 +1,13 @@
 // Every hostile page at once, each in a tab of the running window: names
 // and addresses made to break things, pages that never end, flood the
 // window with pop-ups and dialogs, never give their thread back, play
-// broken movies, hold on to their tab, rotate frames or die. For each the
-// window keeps answering (its thread is never busy for 50 ms at a stretch),
+// broken movies or spin in a local game, hold on to their tab, rotate
+// frames or die. For each the window keeps answering (its thread is never busy for 50 ms at a stretch),
 // no dialog shows, no file outside Data/ changes, nothing runs a command of
 // the program, and every name is shown as plain, bounded text.
 #include "DialogAnswerer.h"
 #include "RunningMainWindow.h"
+#include "browser/LocalGamePages.h"
 #include "library/GameLibrary.h"
 #include "library/TGameList.h"
 
@@ -116,6 +117,14 @@ public:
         answered_ << answerer.messages;
     }
     QString MoviesUrl(const QString& path) const { return movies_.Url(path); }
+    // The page a local game plays in, for a movie of the demo site kept as
+    // a local game.
+    QString LocalGameUrl(const QString& movie)
+    {
+        const QString file = QStringLiteral("20260101000009.swf");
+        EXPECT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/") + movie, folder_.Path("Data/Flash/" + file)));
+        return local_games::PlayerPage(form_->Files.FlashFolder(), file, QStringLiteral("本地游戏")).toString(QUrl::FullyEncoded);
+    }
     QString Url(const QString& path) const { return site_.Url(path); }
     // A real click at a point of the tab's page.
     static void ClickAt(TWebPageEx* tab, QPoint point)
@@ -176,7 +185,9 @@ TEST_P(HostileSuite, TheWindowHoldsAndNothingLeaks)
     {
         StallMeter meter;
         const QString path = QString::fromUtf8(c.path);
-        tab->WebBrowser->Navigate(path.startsWith("movies:") ? MoviesUrl(path.mid(7)) : Url(path));
+        tab->WebBrowser->Navigate(path.startsWith("movies:")  ? MoviesUrl(path.mid(7))
+                                  : path.startsWith("local:") ? LocalGameUrl(path.mid(6))
+                                                              : Url(path));
         WaitFor([] { return false; }, 2500);
         if (c.act)
             c.act(*this, tab);
@@ -243,6 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"pop_up_flood", "/popup_storm.html"},
         HostileCase{"dialog_loop", "/dialog_loop.html"},
         HostileCase{"busy_page", "/busy_loop.html", [](HostileSuite& s, TWebPageEx*) { s.Collect(); }},
+        HostileCase{"busy_local_game", "local:busy.swf",
+                    [](HostileSuite&, TWebPageEx* tab) {
+                        EXPECT_EQ(tab->WebBrowser->title(), "busy") << "the game runs and spins";
+                    }},
         HostileCase{"garbage_movie", "movies:/hostile_movie.html?garbage.swf",
                     [](HostileSuite& s, TWebPageEx*) { s.Download(); }, kDownloadAnswers},
         HostileCase{"huge_movie", "movies:/hostile_movie.html?huge.swf", [](HostileSuite& s, TWebPageEx*) { s.Download(); }},
