@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QFileInfo>
@@ -18,6 +19,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+
+#include <algorithm>
 
 // The engine's page with the control's answers to its callbacks.
 class TEmbeddedWBPage : public QWebEnginePage {
@@ -33,6 +36,8 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
+        if (!isMainFrame && !FrameLoadAllowed())
+            return false;
         bool cancel = false;
         platform::Guarded(
             [&] { emit view_->OnBeforeNavigate2(view_, isMainFrame ? view_->Application() : nullptr, url, cancel); });
@@ -101,6 +106,27 @@ protected:
     }
 
 private:
+    // The engine does much of the work of every load on the window's
+    // thread: a page turning its frames over every few milliseconds would
+    // take that thread from the user. A page's frames may load twenty
+    // documents at once and then twenty a second; past that they keep what
+    // they show.
+    static constexpr double kFrameLoadBurst = 20;
+    static constexpr double kFrameLoadsPerSecond = 20;
+    bool FrameLoadAllowed()
+    {
+        if (!frameLoadClock_.isValid())
+            frameLoadClock_.start();
+        const qint64 now = frameLoadClock_.elapsed();
+        const double earned = double(now - frameLoadsCounted_) * kFrameLoadsPerSecond / 1000;
+        frameLoadsLeft_ = std::min(kFrameLoadBurst, frameLoadsLeft_ + earned);
+        frameLoadsCounted_ = now;
+        if (frameLoadsLeft_ < 1)
+            return false;
+        frameLoadsLeft_ -= 1;
+        return true;
+    }
+
     static QString LeaveQuestion()
     {
         return QCoreApplication::translate(
@@ -108,6 +134,9 @@ private:
     }
 
     TEmbeddedWB* view_;
+    QElapsedTimer frameLoadClock_;
+    qint64 frameLoadsCounted_ = 0;
+    double frameLoadsLeft_ = kFrameLoadBurst;
 };
 
 namespace {

@@ -510,6 +510,22 @@ TEST_F(Pages, FrameNavigationKeepsTheGamesCaption)
     EXPECT_FALSE(page->DownloadReady);
 }
 
+// A page that turns its frames over every 30 ms gets twenty frame loads at
+// once and then twenty a second.
+TEST_F(Pages, FramesTurnedOverWithoutPauseAreHeldToTwentyLoadsASecond)
+{
+    TWebPageEx* page = Open(site_.Url("/no_game.html"));
+    int frameLoads = 0;
+    QObject::connect(page->WebBrowser, &TEmbeddedWB::OnBeforeNavigate2,
+                     [&](TEmbeddedWB*, QObject* pDisp, const QUrl&, bool&) { frameLoads += pDisp ? 0 : 1; });
+    page->WebBrowser->Navigate(site_.Url("/rotating_frames.html"));
+    WaitFor([] { return false; }, 3000);
+    // The page asks for a hundred a second.
+    EXPECT_GT(frameLoads, 20);
+    EXPECT_LE(frameLoads, 20 + 4 * 20) << "over three seconds";
+    EXPECT_TRUE(page->WebBrowser->LocationURL().endsWith("/rotating_frames.html"));
+}
+
 // Processor time of the calling thread, in milliseconds: unlike the clock,
 // it does not grow while the machine runs other programs.
 double ThreadBusyMilliseconds()
