@@ -135,6 +135,39 @@
     });
   };
 
+  // The player asks for the gamepads on every frame, which keeps the engine
+  // polling the computer's devices as long as a game plays. It only turns
+  // a pad's buttons into the keys the page mapped them to, so unless the
+  // page maps some, the player's own asking finds no pads; the page's own
+  // scripts still get the real ones.
+  function noGamepads() { return []; }
+  // The player's module is known by the names of what it imports.
+  function withoutGamepads(imports) {
+    var mapping = window.RufflePlayer && window.RufflePlayer.config && window.RufflePlayer.config.gamepadButtonMapping;
+    if (mapping && Object.keys(mapping).length) return;
+    Object.keys(imports || {}).forEach(function (module) {
+      if (module.indexOf("./ruffle_web") !== 0) return;
+      var functions = imports[module];
+      Object.keys(functions || {}).forEach(function (name) {
+        if (name.indexOf("__wbg_getGamepads_") !== 0 || typeof functions[name] !== "function") return;
+        var ask = functions[name];
+        functions[name] = function () {
+          var own = Navigator.prototype.getGamepads;
+          Navigator.prototype.getGamepads = noGamepads;
+          try { return ask.apply(this, arguments); } finally { Navigator.prototype.getGamepads = own; }
+        };
+      });
+    });
+  }
+  ["instantiate", "instantiateStreaming"].forEach(function (name) {
+    var instantiate = WebAssembly[name];
+    if (typeof instantiate !== "function") return;
+    WebAssembly[name] = function (source, imports) {
+      withoutGamepads(imports);
+      return instantiate.apply(WebAssembly, arguments);
+    };
+  });
+
   // Until the player itself is loaded, a stand-in of the Flash plug-in
   // answers pages that look for it in navigator.plugins or
   // navigator.mimeTypes; the player takes it for its own (file name

@@ -119,6 +119,42 @@ TEST_F(Pages, TheBusyMovieTellsItsPageTheFramesItRan)
     }
 }
 
+// Whether the engine has started polling the computer for gamepads: it does
+// so on a thread of its own in this process, from a page's first asking.
+bool EnginePollsGamepads()
+{
+    for (const QString& thread : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(thread));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("Gamepad"))
+            return true;
+    }
+    return false;
+}
+
+// The player asks for gamepads every frame; it gets none unless the page
+// maps a pad's buttons to keys, so a game alone never sets the engine
+// polling. The page's own scripts still see the pads.
+TEST_F(Pages, APlayingGameLeavesTheGamepadsAloneUnlessItsPageMapsThem)
+{
+    struct Case {
+        const char* page;
+        bool playerAsks;
+    };
+    // The unmapped page comes first: once started, the polling goes on.
+    for (const Case& c : {Case{"/frames.html?gamepads", false}, Case{"/frames.html?gamepads&mapped", true}}) {
+        SCOPED_TRACE(c.page);
+        TWebPageEx* page = Open(site_.Url(c.page));
+        const auto run = [&](const char* script) { return testing_support::RunScript(page->WebBrowser, QString::fromUtf8(script)); };
+        ASSERT_TRUE(WaitFor([&] { return run("window.frameRates.length").toInt() >= 2; }, 30000)) << "the movie plays";
+        EXPECT_EQ(run("window.gamepadAsks").toInt() > 0, c.playerAsks);
+        if (!c.playerAsks) {
+            EXPECT_FALSE(EnginePollsGamepads());
+            EXPECT_EQ(run("Array.isArray(navigator.getGamepads())"), QVariant(true));
+            EXPECT_TRUE(WaitFor([] { return EnginePollsGamepads(); }, 3000)) << "the page's own asking starts the polling";
+        }
+    }
+}
+
 // A game tab the player does not look at pauses; shown again it goes on
 // where it was. With the option to keep hidden tabs running it never stops.
 class HiddenGameTab : public Pages, public testing::WithParamInterface<bool> {
