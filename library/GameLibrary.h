@@ -16,6 +16,7 @@ class QEvent;
 class QProgressDialog;
 class QWidget;
 class TEmbeddedWB;
+class TGameList;
 class TGameSaves;
 class TWebPageControlEx;
 class TWebPageEx;
@@ -62,6 +63,7 @@ private:
         QString name;
         QString file; // in the games folder
     };
+    std::optional<TGameList> OpenPickedList(platform::ListKind kind);
     std::optional<LocalGame> PickedLocalGame();
     void PopEntryMenu(const QString& script, std::optional<QPoint> screen);
     bool LeftViewDrop(QEvent* event);

@@ -10,6 +10,7 @@
 #include "browser/RightClick.h"
 #include "browser/TEmbeddedWB.h"
 #include "browser/THTMLDocument.h"
+#include "platform/ErrorReport.h"
 
 #include <QCursor>
 #include <QDir>
@@ -165,15 +166,30 @@ void TGameLibrary::LeftViewRequest(const QVariantMap& request, QString& answer)
     QTimer::singleShot(0, this, &TGameLibrary::PlayPicked);
 }
 
+// The list an entry was picked from, as it is now: none when it has gone
+// since it was drawn, or cannot be read (that goes to the error log).
+std::optional<TGameList> TGameLibrary::OpenPickedList(ListKind kind)
+{
+    try {
+        return TGameList(files_.ListFile(kind));
+    } catch (const EGameListMissing&) {
+    } catch (const EGameListLoad& error) {
+        platform::ReportException(QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
 std::optional<TGameLibrary::LocalGame> TGameLibrary::PickedLocalGame()
 {
     if (pickedKind_ != ListKind::Local)
         return std::nullopt;
-    TGameList list(files_.ListFile(ListKind::Local));
+    const std::optional<TGameList> list = OpenPickedList(ListKind::Local);
+    if (!list)
+        return std::nullopt;
     try {
-        if (const std::optional<int> entry = Locate(list, pickedName_, pickedEntry_))
-            if (const std::optional<QString> file = list.Value(*entry, TGameList::Address))
-                return LocalGame{list.Value(*entry, TGameList::Name).value_or(QString()), *file};
+        if (const std::optional<int> entry = Locate(*list, pickedName_, pickedEntry_))
+            if (const std::optional<QString> file = list->Value(*entry, TGameList::Address))
+                return LocalGame{list->Value(*entry, TGameList::Name).value_or(QString()), *file};
     } catch (const EGameListField&) {
     }
     return std::nullopt;
@@ -195,7 +211,13 @@ void TGameLibrary::DeletePicked()
     if (!pickedKind_)
         return;
     const ListKind kind = *pickedKind_;
-    TGameList list(files_.ListFile(kind));
+    std::optional<TGameList> opened = OpenPickedList(kind);
+    if (!opened) {
+        if (QFile::exists(files_.ListFile(kind)))
+            ShowMessage(QStringLiteral("删除失败：无法读取游戏列表，列表没有改动。"));
+        return;
+    }
+    TGameList& list = *opened;
     std::optional<QString> file;
     try {
         const std::optional<int> entry = Locate(list, pickedName_, pickedEntry_);

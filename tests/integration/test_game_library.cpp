@@ -99,4 +99,37 @@ TEST_F(GameLibrary, ALeftClickPlaysALocalEntryAndARightClickAsksForItsMenu)
     EXPECT_FALSE(QFile::exists(folder_.Path("Data/Flash/20260101000001.swf")));
 }
 
+// The list an entry was picked from may be gone or spoiled by the time the
+// user acts on the entry: nothing is played or deleted, and an unreadable
+// list stays as it is and the user is told.
+TEST_F(GameLibrary, APickedEntrysListThatCannotBeReadAnyMoreChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> list;
+        QStringList deleteMessages;
+    };
+    const QByteArray spoiled = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list><item><txt>游戏一";
+    for (const Case& c : {Case{"spoiled", spoiled, {QStringLiteral("删除失败：无法读取游戏列表，列表没有改动。")}},
+                          Case{"gone", std::nullopt, {}}}) {
+        SCOPED_TRACE(c.name);
+        library_->Pick(ListKind::Local, QStringLiteral("游戏一"));
+        QFile::remove(files_.ListFile(ListKind::Local));
+        if (c.list)
+            folder_.Write("Data/gamelocal.xml", *c.list);
+
+        DialogAnswerer answerer;
+        library_->PlayPicked();
+        library_->DeletePicked();
+        WaitFor([] { return false; }, 300);
+        EXPECT_EQ(pager_->PageCount(), 0) << "nothing is played";
+        EXPECT_EQ(answerer.messages, c.deleteMessages);
+        EXPECT_TRUE(QFile::exists(folder_.Path("Data/Flash/20260101000001.swf"))) << "the game's file stays";
+        if (c.list)
+            EXPECT_EQ(folder_.Read("Data/gamelocal.xml"), *c.list);
+        else
+            EXPECT_FALSE(QFile::exists(files_.ListFile(ListKind::Local))) << "no list is made up";
+    }
+}
+
 } // namespace
