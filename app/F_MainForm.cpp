@@ -129,7 +129,7 @@ void TMainForm::FormCreate()
     AddTrayIcon();
 
     // 5: the two local pages.
-    LeftPagePath = Files.DataFile(QStringLiteral("left.html"));
+    LeftPagePath = Files.LeftPage();
     TopPagePath = Files.DataFile(QStringLiteral("top.html"));
 
     // 6: size and colour.

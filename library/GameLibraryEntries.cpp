@@ -81,7 +81,7 @@ void TGameLibrary::PopEntryMenu(const QString& script, std::optional<QPoint> scr
 {
     // Any other page the view was led to could draw entries of its own.
     const QUrl shown = leftView_->page()->url();
-    if (!shown.isLocalFile() || QFileInfo(shown.toLocalFile()) != QFileInfo(files_.DataFile(QStringLiteral("left.html"))))
+    if (!shown.isLocalFile() || QFileInfo(shown.toLocalFile()) != QFileInfo(files_.LeftPage()))
         return;
     if (!leftView_->Document()->Loaded())
         return;

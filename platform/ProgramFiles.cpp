@@ -7,6 +7,7 @@ namespace platform {
 TProgramFiles::TProgramFiles(const std::filesystem::path& folder) : folder_(QString::fromStdString(folder.string())) {}
 
 QString TProgramFiles::DataFile(const QString& name) const { return QDir(folder_).filePath(QStringLiteral("Data/") + name); }
+QString TProgramFiles::LeftPage() const { return DataFile(QStringLiteral("left.html")); }
 QString TProgramFiles::FlashFolder() const { return DataFile(QStringLiteral("Flash")); }
 QString TProgramFiles::RuffleFolder() const { return QDir(folder_).filePath(QStringLiteral("Ruffle")); }
 QString TProgramFiles::SiteFolder() const { return QDir(folder_).filePath(QStringLiteral("Site")); }

@@ -16,6 +16,8 @@ public:
     QString Folder() const { return folder_; }
     // A file of Data/, by its name there.
     QString DataFile(const QString& name) const;
+    // The program's own page of the left view, with the lists.
+    QString LeftPage() const;
     QString FlashFolder() const;
     QString RuffleFolder() const;
     // The built-in game site's pages, pictures and games.
