@@ -183,6 +183,9 @@ void TPageDownload::End(Result result, const QString& error)
         request_->disconnect(this);
         if (result != Succeeded)
             request_->cancel();
+        // The engine keeps a transfer, and all it knows of it, for as long
+        // as its request lives.
+        request_->deleteLater();
     }
     if (result != Succeeded) {
         // The engine removes its own file too, but only later.

@@ -15,6 +15,8 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <gtest/gtest.h>
 
@@ -245,6 +247,38 @@ TEST_F(Pages, AHiddenTabFetchingAFileIsFrozenOnlyOnceTheFileIsIn)
     EXPECT_EQ(fetching->WebBrowser->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
     download.Cancel();
     EXPECT_TRUE(WaitFor([&] { return fetching->WebBrowser->page()->lifecycleState() == QWebEnginePage::LifecycleState::Frozen; }, 5000));
+}
+
+// The engine keeps every transfer it was given, and what it knows of it,
+// until the program lets it go: a finished transfer, whatever its end,
+// leaves nothing behind in the profile.
+TEST_F(Pages, AFinishedTransferIsLetGoOfWhateverItsEnd)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        TPageDownload::Result result;
+    };
+    TWebPageEx* page = Open(site_.Url("/no_game.html"));
+    QWebEngineProfile* profile = page->WebBrowser->page()->profile();
+    const auto transfers = [&] { return profile->findChildren<QWebEngineDownloadRequest*>().size(); };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    int n = 0;
+    for (const Case& c : {Case{"done", "/swf/tiny.swf", TPageDownload::Succeeded},
+                          Case{"cancelled", "/slow/swf/big.swf", TPageDownload::Cancelled},
+                          Case{"broken off", "/broken/swf/big.swf", TPageDownload::Failed}}) {
+        SCOPED_TRACE(c.name);
+        TPageDownload download(page->WebBrowser->page());
+        download.Start(QUrl(site_.Url(c.file)), folder.filePath(QStringLiteral("game%1.swf").arg(++n)));
+        if (c.result == TPageDownload::Cancelled) {
+            ASSERT_TRUE(WaitFor([&] { return transfers() > 0; }, 5000)) << "the engine took the transfer";
+            download.Cancel();
+        }
+        ASSERT_TRUE(WaitFor([&] { return download.result() != TPageDownload::Running; }, 15000));
+        EXPECT_EQ(download.result(), c.result) << download.ErrorText().toStdString();
+        EXPECT_TRUE(WaitFor([&] { return transfers() == 0; }, 3000)) << transfers() << " transfers kept";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, HiddenGameTab, testing::Bool(),
