@@ -392,7 +392,8 @@ TEST_F(Library, ADownloadCancelledInItsLastFileLeavesNothing)
     ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady && !tab->Busy; }));
     const QByteArray before = List("gamelocal");
 
-    // The level (71 bytes) comes before the second movie (4 KB, a second at this rate).
+    // The level and the second movie (4 KB each, a second at this rate) come
+    // in the order the player asked for them, which is not always the same.
     DialogAnswerer answerer(true, "第 3 / 3 个文件");
     Click("Down_active_click");
     ASSERT_TRUE(WaitFor([&] { return answerer.progressTexts.filter("第 3 / 3 个文件").size() > 0; }, 30000))
