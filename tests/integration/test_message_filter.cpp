@@ -239,6 +239,39 @@ TEST_F(MessageFilter, LeftClickOnALocalEntryPlaysItAndTheLeftPageNeverSeesIt)
     EXPECT_EQ(RunIn(form_->wb_left, "window.__ups + ',' + window.__clicks").toString().toStdString(), "1,1");
 }
 
+// A double click on an entry opens it once, whichever way it opens; the
+// next click, after the double click's time, opens it again.
+struct DoubleClickCase {
+    friend void PrintTo(const DoubleClickCase& c, std::ostream* out) { *out << c.name; }
+    const char* name;
+    const char* selector;
+};
+
+class LeftViewDoubleClick : public MessageFilter, public testing::WithParamInterface<DoubleClickCase> {};
+
+TEST_P(LeftViewDoubleClick, OpensTheEntryOnce)
+{
+    QFile::remove(folder_.Path("Data/Flash/20260101000001.swf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), folder_.Path("Data/Flash/20260101000001.swf")));
+    const QString selector = QString::fromUtf8(GetParam().selector);
+    ASSERT_TRUE(WaitFor([&] { return LeftElement(selector).x() >= 0; }));
+    const QPoint global = form_->wb_left->mapToGlobal(LeftElement(selector));
+    Xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "--repeat", "2", "--delay",
+             "80", "1"});
+    ASSERT_TRUE(WaitFor([&] { return form_->pager_web->PageCount() >= 2; }));
+    EXPECT_FALSE(WaitFor([&] { return form_->pager_web->PageCount() > 2; }, 1500)) << "opened twice";
+
+    Xdotool({"windowfocus", "--sync", QString::number(form_->winId())});
+    Xdotool({"click", "1"});
+    EXPECT_TRUE(WaitFor([&] { return form_->pager_web->PageCount() == 3; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, LeftViewDoubleClick,
+                         testing::Values(DoubleClickCase{"site_link", ".item.game"},
+                                         DoubleClickCase{"favourite", ".gamefavorites"},
+                                         DoubleClickCase{"local_game", ".gamelocal[title=\"游戏一\"]"}),
+                         [](const testing::TestParamInfo<DoubleClickCase>& info) { return info.param.name; });
+
 // Every entry of a list as "name|address", in order.
 QStringList Entries(const QString& file)
 {
