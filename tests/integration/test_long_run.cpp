@@ -1,13 +1,16 @@
 // The real program with its scripted user (scripted_user.cpp) for a long
 // run: game tabs opened and closed, pages collected, games downloaded,
 // added and deleted, saves moved. Its memory settles instead of growing, it
-// holds no more handles at the end than early on, and once asked to end it
-// leaves no process behind. ORVANZEV_LONG_RUN_SECONDS sets the length
+// holds no more handles at the end than early on (the engine's database
+// tables aside, which come and go with their compaction), and once asked to
+// end it leaves no process behind. ORVANZEV_LONG_RUN_SECONDS sets the length
 // (90 s unless set; scripts/long-run runs it for 10 minutes).
 #include "ScriptedUserProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -19,7 +22,8 @@ namespace {
 
 struct Sample {
     double pssMb = 0;  // proportional set size of the program and its page processes
-    int handles = 0;   // open file descriptors of the program's own process
+    int handles = 0;   // open file descriptors of the program's own process, but for tables
+    int tables = 0;    // the most table files open in one of the engine's databases
     int processes = 0; // the program and its descendants
 };
 
@@ -73,7 +77,20 @@ Sample Measure(qint64 program)
     sample.processes = int(tree.size());
     for (qint64 pid : tree)
         sample.pssMb += PssMb(pid);
-    sample.handles = int(QDir(QStringLiteral("/proc/%1/fd").arg(program)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+    // The engine's storage databases (local and session storage) keep a
+    // table file open for each table: a new one comes with every so many
+    // saves and compaction merges them again.
+    QMap<QString, int> tablesPerDatabase;
+    const QDir handles(QStringLiteral("/proc/%1/fd").arg(program));
+    for (const QFileInfo& handle : handles.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString target = handle.symLinkTarget();
+        if (target.endsWith(QLatin1String(".ldb")))
+            ++tablesPerDatabase[QFileInfo(target).path()];
+        else
+            ++sample.handles;
+    }
+    for (int tables : tablesPerDatabase)
+        sample.tables = std::max(sample.tables, tables);
     return sample;
 }
 
@@ -101,7 +118,8 @@ TEST_F(LongRun, MemorySettlesAndNothingIsLeftBehind)
         ASSERT_EQ(program_.state(), QProcess::Running) << "the program ended by itself";
         samples.append(Measure(program));
         if (qEnvironmentVariableIsSet("ORVANZEV_LONG_RUN_TRACE")) {
-            std::printf("%5.0f s %7.1f MB %3d handles %2d processes:", clock.elapsed() / 1000.0, samples.last().pssMb, samples.last().handles, samples.last().processes);
+            std::printf("%5.0f s %7.1f MB %3d handles %d tables %2d processes:", clock.elapsed() / 1000.0, samples.last().pssMb,
+                        samples.last().handles, samples.last().tables, samples.last().processes);
             for (qint64 pid : ProcessTree(program))
                 std::printf(" %.0f", PssMb(pid));
             std::printf("\n");
@@ -140,12 +158,18 @@ TEST_F(LongRun, MemorySettlesAndNothingIsLeftBehind)
     for (qsizetype i = samples.size() - quarter; i < samples.size(); ++i)
         late << samples[i].pssMb, lateHandles << samples[i].handles;
     const double earlyMb = Median(early), lateMb = Median(late);
-    std::printf("long run: %d s, %lld steps, memory %.0f MB after warm-up, %.0f MB at the end; handles %.0f, then %.0f\n",
-                seconds, qlonglong(steps), earlyMb, lateMb, Median(earlyHandles), Median(lateHandles));
+    // Four new tables set off a compaction, which leaves one or two.
+    const int tables = std::max_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+                           return a.tables < b.tables;
+                       })->tables;
+    std::printf("long run: %d s, %lld steps, memory %.0f MB after warm-up, %.0f MB at the end; handles %.0f, then %.0f; "
+                "at most %d tables open in a database\n",
+                seconds, qlonglong(steps), earlyMb, lateMb, Median(earlyHandles), Median(lateHandles), tables);
     RecordProperty("memory_mb_after_warm_up", int(earlyMb));
     RecordProperty("memory_mb_at_the_end", int(lateMb));
     EXPECT_LT(lateMb, earlyMb * 1.1 + 40) << "memory grew";
     EXPECT_LE(Median(lateHandles), Median(earlyHandles) + 4) << "handles grew";
+    EXPECT_LE(tables, 8) << "a database of the engine kept its tables open past their compaction";
 }
 
 } // namespace
