@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 class QEvent;
@@ -49,8 +50,8 @@ public:
     // other copy of the program uses the folder.
     void CleanGamesFolder();
 
-    // The left view's right clicks and menu keys, and files dropped on it;
-    // true when the event goes no further.
+    // The left view's right clicks and menu keys, Enter on a local entry,
+    // and files dropped on it; true when the event goes no further.
     bool LeftViewInput(QObject* watched, QEvent* event);
 
 signals:
@@ -65,6 +66,10 @@ private:
     };
     std::optional<TGameList> OpenPickedList(platform::ListKind kind);
     std::optional<LocalGame> PickedLocalGame();
+    // Asks the page what `script` points at and hands a list entry, with
+    // the facts the page gave of it, to `then`.
+    void AskEntry(const QString& script,
+                  std::function<void(platform::ListKind, const LeftViewHit&, const QVariantMap&)> then);
     void PopEntryMenu(const QString& script, std::optional<QPoint> screen);
     bool LeftViewDrop(QEvent* event);
     void LeftViewRequest(const QVariantMap& request, QString& answer);

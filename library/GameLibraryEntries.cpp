@@ -1,5 +1,6 @@
 // The left view's entries: a right click or the menu key on an entry asks
-// for its "删除" menu, a left click on a local entry plays its game.
+// for its "删除" menu, a left click on a local entry, or Enter on it, plays
+// its game.
 #include "GameLibrary.h"
 #include "GameSaves.h"
 #include "KeptFiles.h"
@@ -56,6 +57,18 @@ bool TGameLibrary::LeftViewInput(QObject*, QEvent* event)
         return true;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // The page has the key too: on a favourite its link opens.
+            if (!key->isAutoRepeat())
+                AskEntry(LeftViewFocusScript(), [this](ListKind kind, const LeftViewHit& hit, const QVariantMap&) {
+                    if (kind != ListKind::Local)
+                        return;
+                    Pick(kind, hit.entry ? hit.entry->name : hit.text, hit.entry);
+                    PlayPicked();
+                });
+            return false;
+        }
         const bool menuKey = key->key() == Qt::Key_Menu
                              || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
         if (!menuKey)
@@ -75,9 +88,8 @@ bool TGameLibrary::LeftViewInput(QObject*, QEvent* event)
     return true;
 }
 
-// Asks the page what `script` points at and, for a list entry, asks for the
-// menu at `screen`, or below the entry when no point is given.
-void TGameLibrary::PopEntryMenu(const QString& script, std::optional<QPoint> screen)
+void TGameLibrary::AskEntry(const QString& script,
+                            std::function<void(ListKind, const LeftViewHit&, const QVariantMap&)> then)
 {
     // Any other page the view was led to could draw entries of its own.
     const QUrl shown = leftView_->page()->url();
@@ -85,17 +97,24 @@ void TGameLibrary::PopEntryMenu(const QString& script, std::optional<QPoint> scr
         return;
     if (!leftView_->Document()->Loaded())
         return;
-    leftView_->Document()->execScript(script, [this, screen](const QVariant& answer) {
+    leftView_->Document()->execScript(script, [then = std::move(then)](const QVariant& answer) {
         const QVariantMap facts = answer.toMap();
         if (facts.isEmpty())
             return;
         const LeftViewHit hit = LeftViewHit::FromPage(facts);
-        const std::optional<ListKind> kind = ListOfHit(hit);
-        if (!kind)
-            return;
-        Pick(*kind, hit.entry ? hit.entry->name : hit.text, hit.entry);
+        if (const std::optional<ListKind> kind = ListOfHit(hit))
+            then(*kind, hit, facts);
+    });
+}
+
+// Asks for the menu of the entry `script` points at: at `screen`, or below
+// the entry when no point is given.
+void TGameLibrary::PopEntryMenu(const QString& script, std::optional<QPoint> screen)
+{
+    AskEntry(script, [this, screen](ListKind kind, const LeftViewHit& hit, const QVariantMap& facts) {
+        Pick(kind, hit.entry ? hit.entry->name : hit.text, hit.entry);
         const QPoint below(facts.value(QStringLiteral("x")).toInt(), facts.value(QStringLiteral("y")).toInt());
-        emit EntryMenuRequested(screen.value_or(leftView_->mapToGlobal(below)), *kind);
+        emit EntryMenuRequested(screen.value_or(leftView_->mapToGlobal(below)), kind);
     });
 }
 

@@ -272,6 +272,34 @@ INSTANTIATE_TEST_SUITE_P(Entries, LeftViewDoubleClick,
                                          DoubleClickCase{"local_game", ".gamelocal[title=\"游戏一\"]"}),
                          [](const testing::TestParamInfo<DoubleClickCase>& info) { return info.param.name; });
 
+// Enter on the entry that has the focus opens it once: a local game through
+// the program, a favourite through its link.
+TEST_F(MessageFilter, EnterOnAFocusedEntryOpensIt)
+{
+    QFile::remove(folder_.Path("Data/Flash/20260101000001.swf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), folder_.Path("Data/Flash/20260101000001.swf")));
+    const struct {
+        const char* selector;
+        const char* opened; // the end of the address the new tab asks for
+    } cases[] = {{".gamelocal[title=\"游戏一\"]", "/swf.htm?20260101000001.swf"}, {".gamefavorites", "/title30.html"}};
+    int tabs = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selector);
+        ASSERT_TRUE(WaitFor([&] { return LeftElement(c.selector).x() >= 0; }));
+        form_->wb_left->focusProxy()->setFocus();
+        RunIn(form_->wb_left, QStringLiteral("document.querySelector('%1').focus()").arg(c.selector));
+        Xdotool({"key", "Return"});
+        ASSERT_TRUE(WaitFor([&] { return form_->pager_web->PageCount() > tabs; }));
+        EXPECT_FALSE(WaitFor([&] { return form_->pager_web->PageCount() > tabs + 1; }, 1000)) << "opened twice";
+        ++tabs;
+        TWebPageEx* opened = form_->pager_web->ActivePage();
+        ASSERT_TRUE(WaitFor([&] { return !opened->WebBrowser->page()->requestedUrl().isEmpty(); }));
+        const QString address = opened->WebBrowser->page()->requestedUrl().adjusted(QUrl::RemoveFragment).toString();
+        EXPECT_TRUE(address.endsWith(c.opened)) << address.toStdString();
+    }
+    EXPECT_EQ(form_->pager_web->Page(1)->GameName.toStdString(), "游戏一");
+}
+
 // Every entry of a list as "name|address", in order.
 QStringList Entries(const QString& file)
 {
