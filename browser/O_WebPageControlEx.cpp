@@ -223,7 +223,13 @@ TWebPageControlEx::TWebPageControlEx(QWidget* parent) : QTabWidget(parent)
     // Arrow keys are a game's: the tab row never takes the keyboard.
     setFocusPolicy(Qt::NoFocus);
     tabBar()->setFocusPolicy(Qt::NoFocus);
-    connect(this, &QTabWidget::currentChanged, this, [this] { emit OnChange(this); });
+    // The page shown takes the keyboard, also from the left view: a game
+    // picked from the list plays with the arrow keys at once.
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        if (TWebPageEx* page = ActivePage())
+            page->WebBrowser->setFocus();
+        emit OnChange(this);
+    });
 }
 
 TWebPageControlEx::~TWebPageControlEx()

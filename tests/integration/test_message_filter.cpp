@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 #include <QProcess>
 #include <functional>
@@ -298,6 +299,35 @@ TEST_F(MessageFilter, EnterOnAFocusedEntryOpensIt)
         EXPECT_TRUE(address.endsWith(c.opened)) << address.toStdString();
     }
     EXPECT_EQ(form_->pager_web->Page(1)->GameName.toStdString(), "游戏一");
+}
+
+// The tab that becomes active takes the keyboard from the left view, be it
+// a new one opened from the list or one the user picks.
+TEST_F(MessageFilter, TheActiveTabTakesTheKeyboardFromTheLeftView)
+{
+    folder_.Write("Data/gamefavorites.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list><item><txt>按键</txt><url><![CDATA[" +
+                                                site_.Url("/keys.html").toUtf8() + "]]></url></item></list>");
+    form_->Library->RefreshLeftView(platform::ListKind::Favorites);
+    TWebPageEx* home = Home();
+    ASSERT_TRUE(NavigateAndWait(home, site_.Url("/keys.html")));
+    const QPoint blank(85, form_->wb_left->height() - 30);
+    ASSERT_TRUE(WaitFor([&] { return LeftElement(".gamefavorites").x() >= 0; }));
+
+    ClickAt(form_->wb_left, blank, 1);
+    ClickAt(form_->wb_left, LeftElement(".gamefavorites"), 1);
+    ASSERT_TRUE(WaitFor([&] { return form_->pager_web->PageCount() == 2; }));
+    TWebPageEx* opened = form_->pager_web->Page(1);
+    ASSERT_TRUE(WaitFor([&] { return opened->WebBrowser->ReadyState() == 4 && RunIn(opened->WebBrowser, "typeof keys").toString() == "object"; }));
+    Xdotool({"key", "Right"});
+    EXPECT_TRUE(WaitFor([&] { return RunIn(opened->WebBrowser, "keys.join()").toString() == "ArrowRight"; }));
+
+    ClickAt(form_->wb_left, blank, 1);
+    const QRect first = form_->pager_web->tabBar()->tabRect(0);
+    ClickAt(form_->pager_web->tabBar(), first.center(), 1);
+    ASSERT_TRUE(WaitFor([&] { return form_->pager_web->ActivePage() == home; }));
+    Xdotool({"key", "Left"});
+    EXPECT_TRUE(WaitFor([&] { return RunIn(home->WebBrowser, "keys.join()").toString() == "ArrowLeft"; }));
+    EXPECT_EQ(RunIn(opened->WebBrowser, "keys.join()").toString().toStdString(), "ArrowRight");
 }
 
 // Every entry of a list as "name|address", in order.
