@@ -330,6 +330,24 @@ TEST_F(MessageFilter, TheActiveTabTakesTheKeyboardFromTheLeftView)
     EXPECT_EQ(RunIn(opened->WebBrowser, "keys.join()").toString().toStdString(), "ArrowRight");
 }
 
+// A local game picked from the list has the keys at once, without a click
+// on it first.
+TEST_F(MessageFilter, ALocalGamePickedFromTheListTakesTheKeysAtOnce)
+{
+    QFile::remove(folder_.Path("Data/Flash/20260101000001.swf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/keys.swf"), folder_.Path("Data/Flash/20260101000001.swf")));
+    ASSERT_TRUE(WaitFor([&] { return LeftElement(".gamelocal").x() >= 0; }));
+    ClickAt(form_->wb_left, LeftElement(".gamelocal[title=\"游戏一\"]"), 1);
+    ASSERT_TRUE(WaitFor([&] { return form_->pager_web->PageCount() == 2; }));
+    TEmbeddedWB* game = form_->pager_web->Page(1)->WebBrowser;
+    ASSERT_TRUE(WaitFor([&] { return RunIn(game, "typeof movie !== 'undefined' && movie.PercentLoaded()").toInt() == 100; }));
+    // Pressed until the game tells it got the key, or for ten seconds.
+    EXPECT_TRUE(WaitFor([&] {
+        Xdotool({"key", "Up"});
+        return WaitFor([&] { return game->title() == QLatin1String("key:38"); }, 500);
+    }, 10000)) << game->title().toStdString();
+}
+
 // Every entry of a list as "name|address", in order.
 QStringList Entries(const QString& file)
 {
