@@ -132,6 +132,11 @@ class Main extends Sprite {
 		}
 		if (state == OVER)
 			return;
+		// Any arrow starts the game, also the one it already heads in.
+		if (state == READY) {
+			state = PLAYING;
+			showMessage("");
+		}
 		// Compare with the last queued direction so quick double turns work.
 		var lx = dx, ly = dy;
 		if (turns.length > 0) {
@@ -142,10 +147,6 @@ class Main extends Sprite {
 			return; // no reversing into yourself, no repeats
 		if (turns.length < 3)
 			turns.push({x: nx, y: ny});
-		if (state == READY) {
-			state = PLAYING;
-			showMessage("");
-		}
 	}
 
 	function onFrame(_) {
