@@ -40,4 +40,22 @@ QString FromGameName(const QString& name) { return Shorten(name, 60, 60); }
 
 QString ToolTip(const QString& address) { return Shorten(address, 1024, 1024); }
 
+QString AsShown(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        const QChar::Category category = c.category();
+        const bool breaking = category == QChar::Other_Control || category == QChar::Separator_Line
+                              || category == QChar::Separator_Paragraph;
+        shown += breaking ? QChar(u' ') : c;
+    }
+    return shown;
+}
+
+QString TabText(const QString& caption) { return AsShown(caption).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 } // namespace captions

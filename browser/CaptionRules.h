@@ -19,4 +19,13 @@ QString FromGameName(const QString& name);
 // its first 1024 bytes + "..".
 QString ToolTip(const QString& address);
 
+// A page's text as the window shows it: every control character and line or
+// paragraph separator becomes a space, and the marks that turn the direction
+// of the text around it (embeddings, overrides, isolates) are left out, so
+// that the text reads on one line in the order it was written.
+QString AsShown(const QString& text);
+// A caption as a tab shows it: AsShown, with each '&' doubled, since the tab
+// bar would take one for the mark of a keyboard shortcut.
+QString TabText(const QString& caption);
+
 } // namespace captions

@@ -247,7 +247,7 @@ TWebPageEx* TWebPageControlEx::OpenPage(const QString& url, bool showClose)
     connect(page->WebBrowser->page(), &QWebEnginePage::urlChanged, this, [this, page](const QUrl& url) {
         const int index = indexOf(page);
         if (index >= 0)
-            setTabToolTip(index, captions::ToolTip(url.toString()));
+            setTabToolTip(index, captions::AsShown(captions::ToolTip(url.toString())));
     });
     connect(page, &TWebPageEx::ShowCloseChanged, this, &TWebPageControlEx::UpdateCloseButton);
     addTab(page, QString());
@@ -295,8 +295,9 @@ void TWebPageControlEx::UpdateTabText(TWebPageEx* page)
     const int index = indexOf(page);
     if (index < 0)
         return;
-    if (tabText(index) != page->Caption())
-        setTabText(index, page->Caption());
+    const QString text = captions::TabText(page->Caption());
+    if (tabText(index) != text)
+        setTabText(index, text);
 }
 
 void TWebPageControlEx::UpdateCloseButton(TWebPageEx* page)

@@ -452,6 +452,34 @@ INSTANTIATE_TEST_SUITE_P(Titles, PageTitles,
                                          TitleCase{"/title_cn10.html", "贪吃蛇打砖块记忆翻牌"},
                                          TitleCase{"/title_cn11.html", "贪吃蛇打砖块记忆翻牌.."}));
 
+// What the tab bar shows of a tab's text: a single '&' marks a shortcut and
+// is not shown, "&&" shows one.
+QString ShownByTabBar(QString text)
+{
+    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
+}
+
+TEST_F(Pages, ATabShowsItsTitleAsWrittenOnOneLineAndGrabsNoKey)
+{
+    TWebPageEx* marked = Open(site_.Url("/title_marks.html"));
+    EXPECT_EQ(marked->Caption(), QStringLiteral("Tom&Jerry &Q\u2028二\u202Egnp.exe"));
+    const int index = pager_.indexOf(marked);
+    EXPECT_EQ(ShownByTabBar(pager_.tabText(index)).toStdString(), "Tom&Jerry &Q 二gnp.exe");
+
+    // A title cannot take a key of the window for its tab.
+    TWebPageEx* other = Open(site_.Url("/title30.html"));
+    pager_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pager_));
+    QTest::keyClick(pager_.tabBar(), Qt::Key_J, Qt::AltModifier);
+    QTest::qWait(100);
+    EXPECT_EQ(pager_.currentWidget(), other);
+
+    // The address in the tab's tooltip reads as written too.
+    marked->WebBrowser->Navigate(site_.Url("/title31.html?a%E2%80%AEgnp.exe%E2%80%A8b"));
+    EXPECT_TRUE(WaitFor([&] { return pager_.tabToolTip(index).contains("title31"); }));
+    EXPECT_TRUE(pager_.tabToolTip(index).endsWith("/title31.html?agnp.exe b")) << pager_.tabToolTip(index).toStdString();
+}
+
 TEST_F(Pages, NavigationStartShowsTheAddressByItsLengthInBytes)
 {
     // Addresses of exactly 40 and 41 bytes with Chinese characters in them.

@@ -60,6 +60,39 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"tooltip_1025_cut_to_1024", captions::ToolTip, Repeat("u", 1025), Repeat("u", 1024) + ".."}),
     [](const testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
 
+struct ShownCase {
+    friend void PrintTo(const ShownCase& c, std::ostream* out) { *out << c.name; }
+    const char* name;
+    QString text;
+    QString shown;
+    QString inTab;
+};
+
+class ShownAsText : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownAsText, ReadsOnOneLineInTheOrderWritten)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(captions::AsShown(c.text).toStdString(), c.shown.toStdString());
+    EXPECT_EQ(captions::TabText(c.text).toStdString(), c.inTab.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownAsText,
+    testing::Values(
+        ShownCase{"plain_chinese_and_emoji_stay", QStringLiteral("贪吃蛇 \U0001F468\u200D\U0001F469 \u0627\u0644\u200F"),
+                  QStringLiteral("贪吃蛇 \U0001F468\u200D\U0001F469 \u0627\u0644\u200F"),
+                  QStringLiteral("贪吃蛇 \U0001F468\u200D\U0001F469 \u0627\u0644\u200F")},
+        ShownCase{"ampersands_doubled_in_a_tab", QStringLiteral("Tom&Jerry && &"), QStringLiteral("Tom&Jerry && &"),
+                  QStringLiteral("Tom&&Jerry &&&& &&")},
+        ShownCase{"breaks_and_controls_become_spaces", QStringLiteral("a\nb\tc\rd\u2028e\u2029f\u0085g\u0001h\u007Fi\u009Bj"),
+                  QStringLiteral("a b c d e f g h i j"), QStringLiteral("a b c d e f g h i j")},
+        ShownCase{"direction_turning_marks_left_out",
+                  QStringLiteral("x\u202Agnp.exe\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069y"),
+                  QStringLiteral("xgnp.exey"), QStringLiteral("xgnp.exey")},
+        ShownCase{"empty", QString(), QString(), QString()}),
+    [](const testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
+
 TEST(CutToBytes, NeverReturnsPartOfACharacter)
 {
     const QString text = QStringLiteral("a游\U0001F3AEb");
