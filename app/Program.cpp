@@ -30,6 +30,7 @@ int RunProgram(int argc, char* argv[], const std::function<void(TMainForm&)>& be
     } catch (const EConfigError& error) {
         QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
                         QString::fromStdString(error.what()), QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
         return 1;
     }

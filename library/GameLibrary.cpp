@@ -141,6 +141,8 @@ TGameLibrary::TGameLibrary(TEmbeddedWB* leftView, TWebPageControlEx* pager, QWid
 void TGameLibrary::ShowMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, dialogParent_);
+    // Names of games and files come from pages and the user's folders.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -88,6 +88,7 @@ void TGameLibrary::ImportPickedSaves()
     QMessageBox ask(QMessageBox::Question, QApplication::applicationDisplayName(),
                     QStringLiteral("导入的存档将替换“%1”现有的存档，是否继续？").arg(game->name),
                     QMessageBox::Yes | QMessageBox::No, dialogParent_);
+    ask.setTextFormat(Qt::PlainText);
     ask.button(QMessageBox::Yes)->setText(QStringLiteral("导入"));
     ask.button(QMessageBox::No)->setText(QStringLiteral("取消"));
     if (ask.exec() != QMessageBox::Yes)

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QStringList>
+#include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace testing_support {
@@ -26,13 +28,29 @@ public:
     QStringList progressTexts; // each text the progress dialog showed, once
 
 private:
+    // The message as the box shows it: a text its label takes for markup
+    // shows only what the markup renders.
+    static QString Shown(QMessageBox* box)
+    {
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label)
+            return box->text();
+        const Qt::TextFormat format = label->textFormat();
+        if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+            QTextDocument rendered;
+            rendered.setHtml(label->text());
+            return rendered.toPlainText();
+        }
+        return label->text();
+    }
+
     void Look()
     {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             if (box->isVisible() && box != answered_) {
                 answered_ = box;
-                messages << box->text();
+                messages << Shown(box);
                 QAbstractButton* yes = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->button(QMessageBox::Yes);
                 if (yes)
                     QTest::mouseClick(yes, Qt::LeftButton);

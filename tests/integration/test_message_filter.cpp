@@ -797,6 +797,23 @@ TEST_F(LeftViewAddGames, DroppedFilesAreAddedAndWhatIsNoMovieIsRefused)
     EXPECT_EQ(QDir(folder_.Path("Data/Flash")).entryList(QDir::Files).size(), 3) << "swf.htm, the old game, the new one";
 }
 
+TEST_F(LeftViewAddGames, ANameThatLooksLikeMarkupIsShownAsWritten)
+{
+    const QString movie = Have("<i>斜体.swf", Movie());
+    ASSERT_TRUE(WaitFor([&] { return form_->wb_left->ReadyState() == 4; }));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(movie)});
+    QWidget* target = form_->wb_left->focusProxy();
+    QDragEnterEvent enter(QPoint(60, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    DialogAnswerer answerer;
+    QDropEvent drop(QPointF(60, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    ASSERT_TRUE(WaitFor([&] { return !answerer.messages.isEmpty(); }));
+    EXPECT_EQ(answerer.messages.join('|').toStdString(), "已添加“<i>斜体”。");
+    EXPECT_TRUE(WaitFor([&] { return Shown().contains("<i>斜体"); })) << Shown().join('|').toStdString();
+}
+
 TEST_F(MessageFilter, F5ReloadsTheTabOnlyWhenItHasTheKeyboard)
 {
     TWebPageEx* tab = Home();
