@@ -12,6 +12,7 @@
 #include "library/TGameList.h"
 
 #include <QDirIterator>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -73,6 +74,17 @@ std::map<QString, std::pair<qint64, QDateTime>> Files(const QString& folder, con
 bool HasControlCharacter(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control || c.isNull(); });
+}
+
+// Whether text holds a character that breaks its line or turns the
+// direction of the text after it.
+bool TurnsOrBreaks(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+               || c.category() == QChar::Separator_Paragraph || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
 }
 
 class HostileSuite;
@@ -226,8 +238,12 @@ TEST_P(HostileSuite, TheWindowHoldsAndNothingLeaks)
     // the left view shows it as text.
     EXPECT_LE(form_->pager_web->PageCount(), 2 + TEmbeddedWB::kUnrequestedWindowLimit);
     for (int i = 0; i < form_->pager_web->PageCount(); ++i) {
-        EXPECT_LE(form_->pager_web->tabText(i).size(), 62) << "tab " << i;
+        const QString text = form_->pager_web->tabText(i);
+        EXPECT_LE(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")).size(), 62) << "tab " << i;
         EXPECT_LE(form_->pager_web->tabToolTip(i).size(), 1026) << "tab " << i;
+        EXPECT_TRUE(QKeySequence::mnemonic(text).isEmpty()) << "tab " << i << " took a key: " << text.toStdString();
+        for (const QString& shown : {text, form_->pager_web->tabToolTip(i)})
+            EXPECT_FALSE(TurnsOrBreaks(shown)) << "tab " << i << ": " << shown.toStdString();
     }
     for (const char* list : {"gamefavorites", "gamelocal"}) {
         const TGameList stored(ListFile(list));
@@ -252,6 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](HostileSuite& s, TWebPageEx*) { s.Download(); }, kDownloadAnswers},
         HostileCase{"nul_in_the_name", "/name_game.html?nul", [](HostileSuite& s, TWebPageEx*) { s.Collect(); },
                     {QStringLiteral("该游戏收藏成功！")}},
+        HostileCase{"marks_in_the_title", "/title_marks.html"},
         HostileCase{"markup_as_the_name", "/title_html.html", [](HostileSuite& s, TWebPageEx*) { s.Collect(); },
                     {QStringLiteral("该游戏收藏成功！")}},
         HostileCase{"f_with_a_line_break", "/hostile_f.html?crlf", [](HostileSuite& s, TWebPageEx*) { s.Download(); }},
