@@ -77,6 +77,13 @@ protected:
         Xdotool({"windowfocus", "--sync", QString::number(form_->winId())});
     }
 
+    // The first local game's file replaced by a movie of the demo site.
+    void MakeFirstGamePlay(const char* movie)
+    {
+        const QString file = folder_.Path("Data/Flash/20260101000001.swf");
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/") + QLatin1String(movie), file));
+    }
     // The test's left page in place of the shipped one.
     void ShipLeftFixturePage()
     {
@@ -212,8 +219,7 @@ const char kCountReleases[] = "window.__ups = 0; window.__clicks = 0;"
 
 TEST_F(MessageFilter, LeftClickOnALocalEntryPlaysItAndTheLeftPageNeverSeesIt)
 {
-    QFile::remove(folder_.Path("Data/Flash/20260101000001.swf"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), folder_.Path("Data/Flash/20260101000001.swf")));
+    ASSERT_NO_FATAL_FAILURE(MakeFirstGamePlay("tiny.swf"));
     ASSERT_TRUE(WaitFor([&] { return LeftElement(".gamelocal").x() >= 0; }));
     RunIn(form_->wb_left, kCountReleases);
 
@@ -252,8 +258,7 @@ class LeftViewDoubleClick : public MessageFilter, public testing::WithParamInter
 
 TEST_P(LeftViewDoubleClick, OpensTheEntryOnce)
 {
-    QFile::remove(folder_.Path("Data/Flash/20260101000001.swf"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), folder_.Path("Data/Flash/20260101000001.swf")));
+    ASSERT_NO_FATAL_FAILURE(MakeFirstGamePlay("tiny.swf"));
     const QString selector = QString::fromUtf8(GetParam().selector);
     ASSERT_TRUE(WaitFor([&] { return LeftElement(selector).x() >= 0; }));
     const QPoint global = form_->wb_left->mapToGlobal(LeftElement(selector));
@@ -277,8 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, LeftViewDoubleClick,
 // the program, a favourite through its link.
 TEST_F(MessageFilter, EnterOnAFocusedEntryOpensIt)
 {
-    QFile::remove(folder_.Path("Data/Flash/20260101000001.swf"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), folder_.Path("Data/Flash/20260101000001.swf")));
+    ASSERT_NO_FATAL_FAILURE(MakeFirstGamePlay("tiny.swf"));
     const struct {
         const char* selector;
         const char* opened; // the end of the address the new tab asks for
@@ -334,8 +338,7 @@ TEST_F(MessageFilter, TheActiveTabTakesTheKeyboardFromTheLeftView)
 // on it first.
 TEST_F(MessageFilter, ALocalGamePickedFromTheListTakesTheKeysAtOnce)
 {
-    QFile::remove(folder_.Path("Data/Flash/20260101000001.swf"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/keys.swf"), folder_.Path("Data/Flash/20260101000001.swf")));
+    ASSERT_NO_FATAL_FAILURE(MakeFirstGamePlay("keys.swf"));
     ASSERT_TRUE(WaitFor([&] { return LeftElement(".gamelocal").x() >= 0; }));
     ClickAt(form_->wb_left, LeftElement(".gamelocal[title=\"游戏一\"]"), 1);
     ASSERT_TRUE(WaitFor([&] { return form_->pager_web->PageCount() == 2; }));
