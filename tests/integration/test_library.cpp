@@ -477,6 +477,33 @@ struct FailedDownload {
     QStringList messages;
 };
 
+// The question before saved data is replaced names the game as it is
+// written, also when its name looks like markup.
+TEST_F(Library, TheQuestionBeforeImportingSavesNamesTheGameAsWritten)
+{
+    QTemporaryDir outside;
+    const QString movie = outside.filePath("<i>斜体.swf");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), movie));
+    {
+        DialogAnswerer answerer;
+        form_->Library->AddLocalGames({movie});
+        ASSERT_EQ(answerer.messages.join('|').toStdString(), "已添加“<i>斜体”。");
+    }
+    const QString saves = outside.filePath("saves.json");
+    {
+        QFile file(saves);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"format":"orvanzev-saves","version":1,"saves":{"127.0.0.1/tiny.swf/best":"12"}})");
+    }
+    testing_support::FileDialogAnswerer files;
+    files.When([&](QFileDialog* dialog) { testing_support::FileDialogAnswerer::Type(dialog, saves); });
+    DialogAnswerer answerer;
+    form_->Library->Pick(platform::ListKind::Local, "<i>斜体");
+    form_->Library->ImportPickedSaves();
+    EXPECT_EQ(answerer.messages.join('|').toStdString(),
+              "导入的存档将替换“<i>斜体”现有的存档，是否继续？|存档导入成功！下次打开这个游戏时生效。");
+}
+
 class LibraryFailedDownloads : public Library, public testing::WithParamInterface<FailedDownload> {};
 
 TEST_P(LibraryFailedDownloads, LeaveNoFileAndNoEntry)
