@@ -3,6 +3,7 @@
 #include "BrowserProfile.h"
 #include "CrashNotice.h"
 #include "MSHTMLEvents.h"
+#include "OutsideLinks.h"
 #include "THTMLDocument.h"
 #include "platform/ErrorReport.h"
 
@@ -41,7 +42,15 @@ protected:
         bool cancel = false;
         platform::Guarded(
             [&] { emit view_->OnBeforeNavigate2(view_, isMainFrame ? view_->Application() : nullptr, url, cancel); });
-        return !cancel;
+        if (cancel)
+            return false;
+        // The engine would start the computer's program for the address
+        // right after this answer; the user decides first.
+        if (outside_links::OpensAnotherProgram(url)) {
+            platform::Guarded([&] { outside_links::AskToOpen(view_, url); });
+            return false;
+        }
+        return true;
     }
 
     void NewWindow(QWebEngineNewWindowRequest& request)

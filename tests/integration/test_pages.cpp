@@ -8,10 +8,13 @@
 #include "browser/TEmbeddedWB.h"
 #include "browser/THTMLDocument.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -577,6 +580,84 @@ TEST_F(Pages, NoDialogOfTheEngineEverAppears)
     TWebPageEx* page = Open(site_.Url("/dialogs.html"));
     EXPECT_EQ(page->WebBrowser->title().toStdString(), "done");
     EXPECT_TRUE(seen.isEmpty()) << seen.join(' ').toStdString();
+}
+
+// What a page's link hands to another program of the computer runs only
+// once the user has said yes; without a click nothing is even asked.
+TEST_F(Pages, ALinkToAnotherProgramOpensItOnlyOnTheUsersYes)
+{
+    // The computer's opener, as Qt finds it on the PATH, records what it
+    // was given.
+    QTemporaryDir bin;
+    const QString opened = bin.filePath(QStringLiteral("opened"));
+    {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(opened).toUtf8());
+        opener.close();
+        opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    auto openedLines = [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList{};
+    };
+
+    TWebPageEx* page = Open(site_.Url("/outside_link.html"));
+    auto questions = [&] {
+        QList<QMessageBox*> shown;
+        for (auto* box : page->WebBrowser->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                shown << box;
+        return shown;
+    };
+    QWidget* surface = page->WebBrowser->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    auto clickUntilAsked = [&](QPoint at) {
+        for (int attempt = 0; attempt < 5 && questions().isEmpty(); ++attempt) {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+            WaitFor([&] { return !questions().isEmpty(); }, 2000);
+        }
+        return questions().size() == 1 ? questions().first() : nullptr;
+    };
+    auto answer = [](QMessageBox* box, const QString& text) {
+        for (auto* button : box->buttons())
+            if (button->text() == text)
+                QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    // The page's own tries at load time: no question, nothing run.
+    QTest::qWait(500);
+    EXPECT_TRUE(questions().isEmpty());
+
+    QMessageBox* ask = clickUntilAsked(QPoint(100, 100));
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(ask->text().contains(QStringLiteral("\ntencent://message/?uin=10001&Site=%E6%B8%B8%E6%88%8F\n")))
+        << ask->text().toStdString();
+    answer(ask, QStringLiteral("取消"));
+    ASSERT_TRUE(WaitFor([&] { return questions().isEmpty(); }));
+    QTest::qWait(500);
+    EXPECT_TRUE(openedLines().isEmpty()) << openedLines().join(' ').toStdString();
+
+    ask = clickUntilAsked(QPoint(100, 100));
+    ASSERT_NE(ask, nullptr);
+    answer(ask, QStringLiteral("打开"));
+    ASSERT_TRUE(WaitFor([&] { return !openedLines().isEmpty(); }));
+    EXPECT_EQ(openedLines(), QStringList{QStringLiteral("tencent://message/?uin=10001&Site=%E6%B8%B8%E6%88%8F")});
+
+    // One click that asks for two programs gets one question at a time.
+    ask = clickUntilAsked(QPoint(100, 400));
+    ASSERT_NE(ask, nullptr);
+    EXPECT_TRUE(ask->text().contains(QStringLiteral("tencent://message/?uin=1\n"))) << ask->text().toStdString();
+    QTest::qWait(800);
+    EXPECT_EQ(questions().size(), 1);
+    answer(questions().first(), QStringLiteral("取消"));
+    QTest::qWait(300);
+    EXPECT_EQ(openedLines().size(), 1);
 }
 
 TEST_F(Pages, FrameNavigationKeepsTheGamesCaption)
