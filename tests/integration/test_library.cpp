@@ -379,7 +379,40 @@ TEST_F(Library, SavedDataIsExportedImportedAndGoesWithTheGame)
     form_->Library->DeletePicked();
     EXPECT_TRUE(Games().isEmpty());
     TGameSaves saves(folder_.Path("Data/Flash"));
-    EXPECT_EQ(saves.Read(game), QVariantMap()) << "its saved data went with it";
+    const std::optional<QVariantMap> left = saves.Read(game);
+    EXPECT_EQ(left, QVariantMap()) << "its saved data went with it: "
+                                   << QStringList(left.value_or(QVariantMap()).keys()).join(' ').toStdString();
+}
+
+// A game still open in a tab when its saved data is replaced or it is
+// deleted does not write what it held back over the change when its tab
+// closes.
+TEST_F(Library, AGameOpenWhileItsSavesChangeDoesNotUndoThemOnClosing)
+{
+    TWebPageEx* tab = OpenTab("/swf/loader_page.html");
+    ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab).endsWith(" plays=1"); })) << LoaderReport(tab).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
+    ASSERT_EQ(Command("Down_active_click", 1), QStringList{"该游戏下载成功！"});
+    const QString game = Games().value(0);
+    site_.Stop();
+    TGameSaves saves(folder_.Path("Data/Flash"));
+    const auto plays = [&] { return saves.Read(game).value_or(QVariantMap()).keys(); };
+
+    ASSERT_EQ(PlaysOffline("多文件游戏"), "2");
+    TWebPageEx* open = form_->pager_web->ActivePage();
+    ASSERT_TRUE(saves.Replace(game, {}));
+    form_->pager_web->ClosePage(open);
+    QTest::qWait(1500);
+    EXPECT_EQ(plays(), QStringList{}) << "replaced while open";
+
+    ASSERT_EQ(PlaysOffline("多文件游戏"), "1");
+    open = form_->pager_web->ActivePage();
+    form_->Library->Pick(platform::ListKind::Local, "多文件游戏");
+    form_->Library->DeletePicked();
+    ASSERT_TRUE(Games().isEmpty());
+    form_->pager_web->ClosePage(open);
+    QTest::qWait(1500);
+    EXPECT_EQ(plays(), QStringList{}) << "deleted while open";
 }
 
 // A download of several files cancelled in its last file leaves no file,
