@@ -18,6 +18,9 @@ namespace {
 // Set in the game's storage once the saved data carried from the web has
 // been taken, so that it is taken once only.
 const QString kCarried = QStringLiteral("orvanzev:saves-carried");
+// Changed with every replacement or clearing of the saved data: a game's
+// page open from before leaves the new data alone.
+const QString kGeneration = QStringLiteral("orvanzev:saves-generation");
 
 // How long the program waits for the game's page.
 constexpr int kWait = 5000;
@@ -88,12 +91,14 @@ bool TGameSaves::Replace(const QString& fileName, const QVariantMap& saves)
         "(function(saves){var old={};for(var i=0;i<localStorage.length;i++){var k=localStorage.key(i);"
         "old[k]=localStorage.getItem(k);}"
         "try{localStorage.clear();for(var k in saves)localStorage.setItem(k,saves[k]);"
-        "localStorage.setItem('%1','1');return true;}"
+        "localStorage.setItem('%1','1');localStorage.setItem('%3',String(Date.now())+Math.random());return true;}"
         "catch(e){localStorage.clear();for(var k in old)localStorage.setItem(k,old[k]);return false;}})(%2)")
-        .arg(kCarried, Json(saves))).toBool();
+        .arg(kCarried, Json(saves), kGeneration)).toBool();
 }
 
 bool TGameSaves::Clear(const QString& fileName)
 {
-    return RunInOrigin(fileName, QStringLiteral("(function(){localStorage.clear();return localStorage.length===0;})()")).toBool();
+    return RunInOrigin(fileName, QStringLiteral("(function(){localStorage.clear();"
+                                                "localStorage.setItem('%1',String(Date.now())+Math.random());"
+                                                "return localStorage.length===1;})()").arg(kGeneration)).toBool();
 }

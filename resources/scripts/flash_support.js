@@ -28,6 +28,42 @@
   // answer those requests through XMLHttpRequest, leave all others alone.
   // A local game's page (on the program's scheme) loads its own files so.
   var ownOrigin = location.protocol === "orvanzev:" ? location.protocol + "//" + location.host + "/" : null;
+  // The program may replace or clear a local game's saved data while the
+  // game is open, and the player writes what it holds in memory as its
+  // page goes. A page that started before such a change (the program marks
+  // each one in the storage) leaves the new data alone.
+  if (ownOrigin) {
+    (function () {
+      var storage = null;
+      try { storage = window.localStorage; } catch (e) { return; }
+      if (!storage) return;
+      var mark = "orvanzev:saves-generation";
+      var startedWith = storage.getItem(mark);
+      var unchanged = function () { return storage.getItem(mark) === startedWith; };
+      var writes = { setItem: true, removeItem: true, clear: true };
+      var guarded = new Proxy(storage, {
+        get: function (target, name) {
+          var value = target[name];
+          if (typeof value !== "function") return value;
+          return function () {
+            if (writes[name] === true && !unchanged()) return undefined;
+            return value.apply(target, arguments);
+          };
+        },
+        set: function (target, name, value) {
+          if (unchanged()) target[name] = value;
+          return true;
+        },
+        deleteProperty: function (target, name) {
+          if (unchanged()) delete target[name];
+          return true;
+        }
+      });
+      Object.defineProperty(window, "localStorage", {
+        configurable: true, enumerable: true, get: function () { return guarded; }
+      });
+    })();
+  }
   // Every http(s) load through fetch (the player loads movies and their
   // files so) is noted with its final address after redirects, for the
   // program to find the movie a player actually plays.

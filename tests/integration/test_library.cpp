@@ -393,25 +393,27 @@ TEST_F(Library, SavedDataIsExportedImportedAndGoesWithTheGame)
 
 // A game still open in a tab when its saved data is replaced or it is
 // deleted does not write what it held back over the change when its tab
-// closes. Not yet so: the player writes its saved data from memory as its
-// page goes, and in about half the runs that write lands after the
-// change. Run it with --gtest_also_run_disabled_tests.
-TEST_F(Library, DISABLED_AGameOpenWhileItsSavesChangeDoesNotUndoThemOnClosing)
+// closes (the player writes what it holds in memory as its page goes).
+TEST_F(Library, AGameOpenWhileItsSavesChangeDoesNotUndoThemOnClosing)
 {
     const QString game = DownloadTheLoaderGameAndGoOffline();
     ASSERT_FALSE(game.isEmpty());
     TGameSaves saves(folder_.Path("Data/Flash"));
     const auto plays = [&] { return saves.Read(game).value_or(QVariantMap()).keys(); };
 
-    ASSERT_EQ(PlaysOffline("多文件游戏"), "2");
-    TWebPageEx* open = form_->pager_web->ActivePage();
-    ASSERT_TRUE(saves.Replace(game, {}));
-    form_->pager_web->ClosePage(open);
-    QTest::qWait(1500);
-    EXPECT_EQ(plays(), QStringList{}) << "replaced while open";
+    // The late write lands after the change in some runs only: a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(PlaysOffline("多文件游戏"), round == 0 ? "2" : "1");
+        TWebPageEx* open = form_->pager_web->ActivePage();
+        ASSERT_TRUE(saves.Replace(game, {}));
+        form_->pager_web->ClosePage(open);
+        QTest::qWait(1500);
+        ASSERT_EQ(plays(), QStringList{}) << "replaced while open";
+    }
 
     ASSERT_EQ(PlaysOffline("多文件游戏"), "1");
-    open = form_->pager_web->ActivePage();
+    TWebPageEx* open = form_->pager_web->ActivePage();
     form_->Library->Pick(platform::ListKind::Local, "多文件游戏");
     form_->Library->DeletePicked();
     ASSERT_TRUE(Games().isEmpty());
