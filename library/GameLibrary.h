@@ -82,6 +82,10 @@ private:
     // What the page's player saved for movies of movie's host.
     QVariantMap PageSaves(TWebPageEx* page, const QUrl& movie);
     void ShowMessage(const QString& text);
+    // The open tabs of the game of file hold its saved data in memory and
+    // write it back as their pages go: they stop writing it before the
+    // program changes it (and go on if the change failed).
+    void HoldOpenTabsSaves(const QString& file, bool hold);
 
     TEmbeddedWB* leftView_;
     TWebPageControlEx* pager_;

@@ -265,6 +265,7 @@ void TGameLibrary::DeletePicked()
         if (kept && QFileInfo(*kept).isDir() && !QFileInfo(*kept).isSymLink()
             && games.entryList({QFileInfo(*kept).fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty())
             QDir(*kept).removeRecursively();
+        HoldOpenTabsSaves(*file, true);
         saves_->Clear(*file);
     }
     RefreshLeftView(kind);

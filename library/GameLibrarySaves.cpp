@@ -3,7 +3,11 @@
 #include "FileDialog.h"
 #include "GameSaves.h"
 #include "KeptFiles.h"
+#include "PageWait.h"
 #include "SavesFile.h"
+#include "browser/LocalGamePages.h"
+#include "browser/O_WebPageControlEx.h"
+#include "browser/TEmbeddedWB.h"
 #include "platform/AtomicFile.h"
 
 #include <QAbstractButton>
@@ -13,6 +17,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 
 namespace {
 
@@ -29,7 +35,27 @@ QString SavesFileName(const QString& game)
     return name + QStringLiteral("的存档.json");
 }
 
+// How long an open tab of a game may take to hear that its saved data is
+// about to change.
+constexpr int kTabAnswer = 2000;
+
 } // namespace
+
+void TGameLibrary::HoldOpenTabsSaves(const QString& file, bool hold)
+{
+    const QUrl origin = local_games::SavesPage(files_.FlashFolder(), file);
+    // The page's own guard of its storage reads this mark of the document.
+    const QString script = hold ? QStringLiteral("document.documentElement.setAttribute('data-orvanzev-saves-held','')")
+                                : QStringLiteral("document.documentElement.removeAttribute('data-orvanzev-saves-held')");
+    for (int i = 0; i < pager_->PageCount(); ++i) {
+        QWebEnginePage* page = pager_->Page(i)->WebBrowser->page();
+        if (page->url().scheme() != origin.scheme() || page->url().host() != origin.host())
+            continue;
+        AwaitAnswer(kTabAnswer, [&](auto done) {
+            page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [done](const QVariant&) { done(); });
+        });
+    }
+}
 
 void TGameLibrary::ExportPickedSaves()
 {
@@ -93,7 +119,9 @@ void TGameLibrary::ImportPickedSaves()
     ask.button(QMessageBox::No)->setText(QStringLiteral("取消"));
     if (ask.exec() != QMessageBox::Yes)
         return;
+    HoldOpenTabsSaves(game->file, true);
     if (!saves_->Replace(game->file, read.saves)) {
+        HoldOpenTabsSaves(game->file, false);
         ShowMessage(QStringLiteral("导入存档失败：无法写入游戏的存档。") + unchanged);
         return;
     }

@@ -30,8 +30,9 @@
   var ownOrigin = location.protocol === "orvanzev:" ? location.protocol + "//" + location.host + "/" : null;
   // The program may replace or clear a local game's saved data while the
   // game is open, and the player writes what it holds in memory as its
-  // page goes. A page that started before such a change (the program marks
-  // each one in the storage) leaves the new data alone.
+  // page goes. A page the program has told of such a change (a mark on its
+  // document), or that started before one (a mark in the storage, for a
+  // tab that did not answer in time), leaves the new data alone.
   if (ownOrigin) {
     (function () {
       var storage = null;
@@ -39,7 +40,10 @@
       if (!storage) return;
       var mark = "orvanzev:saves-generation";
       var startedWith = storage.getItem(mark);
-      var unchanged = function () { return storage.getItem(mark) === startedWith; };
+      var unchanged = function () {
+        var root = document.documentElement;
+        return !(root && root.hasAttribute("data-orvanzev-saves-held")) && storage.getItem(mark) === startedWith;
+      };
       var writes = { setItem: true, removeItem: true, clear: true };
       var guarded = new Proxy(storage, {
         get: function (target, name) {

@@ -391,7 +391,7 @@ TEST_F(Library, SavedDataIsExportedImportedAndGoesWithTheGame)
                                    << QStringList(left.value_or(QVariantMap()).keys()).join(' ').toStdString();
 }
 
-// A game still open in a tab when its saved data is replaced or it is
+// A game still open in a tab when saves are imported into it or it is
 // deleted does not write what it held back over the change when its tab
 // closes (the player writes what it holds in memory as its page goes).
 TEST_F(Library, AGameOpenWhileItsSavesChangeDoesNotUndoThemOnClosing)
@@ -399,27 +399,40 @@ TEST_F(Library, AGameOpenWhileItsSavesChangeDoesNotUndoThemOnClosing)
     const QString game = DownloadTheLoaderGameAndGoOffline();
     ASSERT_FALSE(game.isEmpty());
     TGameSaves saves(folder_.Path("Data/Flash"));
-    const auto plays = [&] { return saves.Read(game).value_or(QVariantMap()).keys(); };
+    QTemporaryDir home;
+    testing_support::FileDialogAnswerer files;
+    const auto withFile = [&](const QString& file, QAction* action) {
+        DialogAnswerer answerer;
+        files.When([&](QFileDialog* dialog) { testing_support::FileDialogAnswerer::Type(dialog, file); });
+        form_->Library->Pick(platform::ListKind::Local, "多文件游戏");
+        action->trigger();
+        return answerer.messages;
+    };
+    ASSERT_EQ(PlaysOffline("多文件游戏"), "2");
+    const QString exported = home.filePath("plays-2.json");
+    ASSERT_EQ(withFile(exported, form_->menu_exportSaves), QStringList{"存档已导出到 " + exported + "。"});
+    const std::optional<QVariantMap> two = saves.Read(game);
+    ASSERT_TRUE(two && !two->isEmpty());
 
     // The late write lands after the change in some runs only: a few rounds.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_EQ(PlaysOffline("多文件游戏"), round == 0 ? "2" : "1");
+        ASSERT_EQ(PlaysOffline("多文件游戏"), "3");
         TWebPageEx* open = form_->pager_web->ActivePage();
-        ASSERT_TRUE(saves.Replace(game, {}));
+        ASSERT_EQ(withFile(exported, form_->menu_importSaves).value(1), "存档导入成功！下次打开这个游戏时生效。");
         form_->pager_web->ClosePage(open);
         QTest::qWait(1500);
-        ASSERT_EQ(plays(), QStringList{}) << "replaced while open";
+        ASSERT_EQ(saves.Read(game), two) << "imported while open";
     }
 
-    ASSERT_EQ(PlaysOffline("多文件游戏"), "1");
+    ASSERT_EQ(PlaysOffline("多文件游戏"), "3");
     TWebPageEx* open = form_->pager_web->ActivePage();
     form_->Library->Pick(platform::ListKind::Local, "多文件游戏");
     form_->Library->DeletePicked();
     ASSERT_TRUE(Games().isEmpty());
     form_->pager_web->ClosePage(open);
     QTest::qWait(1500);
-    EXPECT_EQ(plays(), QStringList{}) << "deleted while open";
+    EXPECT_EQ(saves.Read(game), QVariantMap()) << "deleted while open";
 }
 
 // A download of several files cancelled in its last file leaves no file,
