@@ -197,13 +197,15 @@ TEST_F(UpdateCheck, ClosingTheWindowDuringACheckEndsItAtOnce)
 
 TEST_F(UpdateCheck, TheTimerChecksOnceAfterEightSecondsAndTheBalloonGoesAfterTen)
 {
+    // The window starts its timer as it is built: timed from before that,
+    // a slow start of the window cannot make the check look early.
+    QElapsedTimer clock;
+    clock.start();
     Start();
     config_->CheckURL = server_.Url("/check").toStdString();
     server_.Reply(200, "CurrentVersion=2.0.0.0;");
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(WaitFor([&] { return Balloons().size() == 1; }, 20000));
-    EXPECT_GE(clock.elapsed(), 7000);
+    EXPECT_GE(clock.elapsed(), 8000);
     TUpdateHintForm* balloon = Balloons().front();
 
     // Standing on the status bar, its left edge in line with the update icon.
@@ -217,7 +219,7 @@ TEST_F(UpdateCheck, TheTimerChecksOnceAfterEightSecondsAndTheBalloonGoesAfterTen
 
     QPointer<TUpdateHintForm> watched = balloon;
     ASSERT_TRUE(WaitFor([&] { return watched.isNull(); }, 15000));
-    EXPECT_GE(clock.elapsed(), 17000);
+    EXPECT_GE(clock.elapsed(), 18000);
     EXPECT_FALSE(form_->tmr_update->isActive());
     EXPECT_EQ(server_.Connections(), 1);
 }
