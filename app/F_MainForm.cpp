@@ -90,6 +90,8 @@ void TMainForm::CreateFormComponents()
     tmr_update = new QTimer(this);
     tmr_update->setInterval(8000);
     tmr_update->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early.
+    tmr_update->setTimerType(Qt::PreciseTimer);
     connect(tmr_update, &QTimer::timeout, this, &TMainForm::tmr_updateTimer);
     tmr_update->start();
     UpdateCheck = new TUpdateCheck({}, this);

@@ -15,6 +15,8 @@ TUpdateHintForm::TUpdateHintForm(const QPixmap& picture, QWidget* parent) : QWid
     img->setGeometry(0, 0, 181, 72);
     tmr = new QTimer(this);
     tmr->setInterval(10000);
+    // A coarse timer may fire up to 5 % early.
+    tmr->setTimerType(Qt::PreciseTimer);
     tmr->setSingleShot(true);
     connect(tmr, &QTimer::timeout, this, &TUpdateHintForm::tmrTimer);
     FormCreate(picture);
