@@ -1,6 +1,7 @@
 #include "F_MainForm.h"
 
 #include "MessageFilter.h"
+#include "OwnedWindows.h"
 #include "Skin.h"
 #include "TrayIcon.h"
 #include "U_Config.h"
@@ -89,9 +90,9 @@ void TMainForm::CreateFormComponents()
     menu_importSaves = new QAction(QStringLiteral("导入存档"), this);
     tmr_update = new QTimer(this);
     tmr_update->setInterval(8000);
-    tmr_update->setSingleShot(true);
     // A coarse timer may fire up to 5 % early.
     tmr_update->setTimerType(Qt::PreciseTimer);
+    tmr_update->setSingleShot(true);
     connect(tmr_update, &QTimer::timeout, this, &TMainForm::tmr_updateTimer);
     tmr_update->start();
     UpdateCheck = new TUpdateCheck({}, this);
@@ -220,6 +221,7 @@ void TMainForm::FormCreate()
         return Library->LeftViewInput(watched, event);
     }, this);
     connect(MessageFilter, &TMessageFilter::BossKeyPressed, this, &TMainForm::BossKey);
+    new TOwnedWindows(this);
     connect(MessageFilter, &TMessageFilter::RightButtonReleased, Tray, &TTrayIcon::RightButtonReleased);
     connect(MessageFilter, &TMessageFilter::PointerMoved, this, [this](bool atLeftEdge) {
         // While the left bar is hidden, the strip shows at the left edge.

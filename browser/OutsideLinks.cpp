@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QEvent>
 #include <QMessageBox>
 #include <QWebEngineUrlScheme>
 
@@ -13,27 +12,6 @@ namespace {
 
 constexpr qsizetype kLongestShownAddress = 200;
 const char kQuestionName[] = "outsideProgramQuestion";
-
-// A question left on the screen once its window is hidden (the boss key)
-// would show what the user has just hidden: it goes unanswered instead.
-class GoesWithItsWindow : public QObject {
-public:
-    GoesWithItsWindow(QWidget* window, QMessageBox* question) : QObject(question), question_(question)
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide)
-            question_->reject();
-        return false;
-    }
-
-private:
-    QMessageBox* question_;
-};
 
 } // namespace
 
@@ -78,7 +56,6 @@ void AskToOpen(QWidget* view, const QUrl& url)
         if (answer == QMessageBox::Yes)
             QDesktopServices::openUrl(url);
     });
-    new GoesWithItsWindow(view->window(), ask);
     ask->open();
 }
 

@@ -19,8 +19,7 @@ QString Shown(const QUrl& url);
 
 // Asks, without blocking, whether to open the address with the computer's
 // program for it, and opens it on the user's yes. A view has at most one
-// such question open; requests while it is open are dropped. Hiding the
-// view's window closes the question unanswered.
+// such question open; requests while it is open are dropped.
 void AskToOpen(QWidget* view, const QUrl& url);
 
 } // namespace outside_links

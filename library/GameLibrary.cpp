@@ -140,10 +140,14 @@ TGameLibrary::TGameLibrary(TEmbeddedWB* leftView, TWebPageControlEx* pager, QWid
 
 void TGameLibrary::ShowMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, dialogParent_);
+    // Shown over the window without waiting for the answer: the window may
+    // be hidden and shown again meanwhile, and nothing hangs on it.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                                dialogParent_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     // Names of games and files come from pages and the user's folders.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    box->setTextFormat(Qt::PlainText);
+    box->open();
 }
 
 void TGameLibrary::RefreshLeftView(ListKind kind)
@@ -361,7 +365,7 @@ void TGameLibrary::AddLocalGames(const QStringList& files)
 
 void TGameLibrary::ChooseLocalGames()
 {
-    AddLocalGames(AskForFiles(dialogParent_, QStringLiteral("添加本地游戏"), QDir::homePath(),
-                              QStringLiteral("Flash 游戏 (*.swf *.SWF);;所有文件 (*)"), FileDialogUse::OpenFiles,
-                              QStringLiteral("添加")));
+    AskForFiles(dialogParent_, QStringLiteral("添加本地游戏"), QDir::homePath(),
+                QStringLiteral("Flash 游戏 (*.swf *.SWF);;所有文件 (*)"), FileDialogUse::OpenFiles,
+                QStringLiteral("添加"), this, [this](const QStringList& files) { AddLocalGames(files); });
 }

@@ -82,6 +82,10 @@ private:
     // What the page's player saved for movies of movie's host.
     QVariantMap PageSaves(TWebPageEx* page, const QUrl& movie);
     void ShowMessage(const QString& text);
+    void ExportSaves(const LocalGame& game, const QVariantMap& saves, const QString& target);
+    // Reads saved data from source and, once the user agrees, makes it the
+    // game's.
+    void ImportSaves(const LocalGame& game, const QString& source);
     // The open tabs of the game of file hold its saved data in memory and
     // write it back as their pages go: they stop writing it before the
     // program changes it (and go on if the change failed).

@@ -71,18 +71,19 @@ void TGameLibrary::ExportPickedSaves()
         ShowMessage(QStringLiteral("这个游戏还没有存档。"));
         return;
     }
-    const QStringList chosen = AskForFiles(dialogParent_, QStringLiteral("导出存档"),
-                                           QDir::home().filePath(SavesFileName(game->name)), kSavesFilter,
-                                           FileDialogUse::Save, QStringLiteral("保存"));
-    if (chosen.isEmpty())
-        return;
-    const QString movie = KeptMovie(files_.FlashFolder(), game->file);
-    if (!platform::ReplaceFileContent(chosen.first(),
-                                      SavesFileContent(game->name, movie, *saves, QDateTime::currentDateTime()))) {
-        ShowMessage(QStringLiteral("导出存档失败：无法写入文件 %1。").arg(QDir::toNativeSeparators(chosen.first())));
+    AskForFiles(dialogParent_, QStringLiteral("导出存档"), QDir::home().filePath(SavesFileName(game->name)),
+                kSavesFilter, FileDialogUse::Save, QStringLiteral("保存"), this,
+                [this, game = *game, saves = *saves](const QStringList& chosen) { ExportSaves(game, saves, chosen.first()); });
+}
+
+void TGameLibrary::ExportSaves(const LocalGame& game, const QVariantMap& saves, const QString& target)
+{
+    const QString movie = KeptMovie(files_.FlashFolder(), game.file);
+    if (!platform::ReplaceFileContent(target, SavesFileContent(game.name, movie, saves, QDateTime::currentDateTime()))) {
+        ShowMessage(QStringLiteral("导出存档失败：无法写入文件 %1。").arg(QDir::toNativeSeparators(target)));
         return;
     }
-    ShowMessage(QStringLiteral("存档已导出到 %1。").arg(QDir::toNativeSeparators(chosen.first())));
+    ShowMessage(QStringLiteral("存档已导出到 %1。").arg(QDir::toNativeSeparators(target)));
 }
 
 void TGameLibrary::ImportPickedSaves()
@@ -90,14 +91,17 @@ void TGameLibrary::ImportPickedSaves()
     const std::optional<LocalGame> game = PickedLocalGame();
     if (!game)
         return;
-    const QStringList chosen = AskForFiles(dialogParent_, QStringLiteral("导入存档"), QDir::homePath(), kSavesFilter,
-                                           FileDialogUse::OpenFile, QStringLiteral("导入"));
-    if (chosen.isEmpty())
-        return;
+    AskForFiles(dialogParent_, QStringLiteral("导入存档"), QDir::homePath(), kSavesFilter, FileDialogUse::OpenFile,
+                QStringLiteral("导入"), this,
+                [this, game = *game](const QStringList& chosen) { ImportSaves(game, chosen.first()); });
+}
+
+void TGameLibrary::ImportSaves(const LocalGame& game, const QString& source)
+{
     const QString unchanged = QStringLiteral("游戏现有的存档没有改动。");
-    QFile file(chosen.first());
+    QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessage(QStringLiteral("导入存档失败：无法读取文件 %1。").arg(QDir::toNativeSeparators(chosen.first())) + unchanged);
+        ShowMessage(QStringLiteral("导入存档失败：无法读取文件 %1。").arg(QDir::toNativeSeparators(source)) + unchanged);
         return;
     }
     const TSavesFile read = ReadSavesFile(file.read(kMaxSavesFileBytes + 1));
@@ -106,24 +110,28 @@ void TGameLibrary::ImportPickedSaves()
         return;
     }
     // Saved data of another movie would never be read by this one.
-    const QString movie = KeptMovie(files_.FlashFolder(), game->file);
+    const QString movie = KeptMovie(files_.FlashFolder(), game.file);
     if (!movie.isEmpty() && !read.movie.isEmpty() && movie != read.movie) {
         ShowMessage(QStringLiteral("导入存档失败：这个存档属于另一个游戏。") + unchanged);
         return;
     }
-    QMessageBox ask(QMessageBox::Question, QApplication::applicationDisplayName(),
-                    QStringLiteral("导入的存档将替换“%1”现有的存档，是否继续？").arg(game->name),
-                    QMessageBox::Yes | QMessageBox::No, dialogParent_);
-    ask.setTextFormat(Qt::PlainText);
-    ask.button(QMessageBox::Yes)->setText(QStringLiteral("导入"));
-    ask.button(QMessageBox::No)->setText(QStringLiteral("取消"));
-    if (ask.exec() != QMessageBox::Yes)
-        return;
-    HoldOpenTabsSaves(game->file, true);
-    if (!saves_->Replace(game->file, read.saves)) {
-        HoldOpenTabsSaves(game->file, false);
-        ShowMessage(QStringLiteral("导入存档失败：无法写入游戏的存档。") + unchanged);
-        return;
-    }
-    ShowMessage(QStringLiteral("存档导入成功！下次打开这个游戏时生效。"));
+    auto* ask = new QMessageBox(QMessageBox::Question, QApplication::applicationDisplayName(),
+                                QStringLiteral("导入的存档将替换“%1”现有的存档，是否继续？").arg(game.name),
+                                QMessageBox::Yes | QMessageBox::No, dialogParent_);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setTextFormat(Qt::PlainText);
+    ask->button(QMessageBox::Yes)->setText(QStringLiteral("导入"));
+    ask->button(QMessageBox::No)->setText(QStringLiteral("取消"));
+    connect(ask, &QMessageBox::finished, this, [this, game, saves = read.saves, unchanged](int answer) {
+        if (answer != QMessageBox::Yes)
+            return;
+        HoldOpenTabsSaves(game.file, true);
+        if (!saves_->Replace(game.file, saves)) {
+            HoldOpenTabsSaves(game.file, false);
+            ShowMessage(QStringLiteral("导入存档失败：无法写入游戏的存档。") + unchanged);
+            return;
+        }
+        ShowMessage(QStringLiteral("存档导入成功！下次打开这个游戏时生效。"));
+    });
+    ask->open();
 }

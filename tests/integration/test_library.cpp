@@ -704,8 +704,7 @@ TEST_F(Library, AnEntryAddedDuringATransferIsKept)
 TEST_F(Library, PagesKeepAnsweringWhileTheCollectMessageIsShown)
 {
     OpenTab("/game.html");
-    // Everything happens inside the message box's own event loop: ask the
-    // left page while the box is shown, then close the box.
+    // Ask the left page while the box is shown, then close the box.
     QString text;
     bool asked = false;
     bool answeredWhileShown = false;

@@ -4,6 +4,8 @@
 #include "DialogAnswerer.h"
 #include "FileDialogAnswerer.h"
 #include "RunningMainWindow.h"
+#include "app/TrayIcon.h"
+#include "browser/OutsideLinks.h"
 #include "library/GameLibrary.h"
 #include "library/TGameList.h"
 
@@ -50,6 +52,37 @@ QPoint MenuItem(QMenu* menu, const QString& text)
             return menu->actionGeometry(action).center();
     ADD_FAILURE() << "no item " << text.toStdString();
     return {};
+}
+
+// Whether the X server shows the widget's window.
+bool OnScreen(const QWidget* widget)
+{
+    const WId id = widget->internalWinId();
+    if (!id)
+        return false;
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+    xwininfo.waitForFinished(5000);
+    return xwininfo.readAllStandardOutput().contains("Map State: IsViewable");
+}
+
+// The program's top-level windows that the X server shows.
+QList<QWidget*> WindowsOnScreen()
+{
+    QList<QWidget*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (OnScreen(widget))
+            shown << widget;
+    return shown;
+}
+
+// The message box of this text that the program has open.
+QMessageBox* OpenBox(const QString& text)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->text() == text)
+            return box;
+    return nullptr;
 }
 
 // The left view's menu on an entry of the list kind.
@@ -135,6 +168,52 @@ TEST_F(MessageFilter, CtrlBHidesTheWindowWhenBIsReleased)
     // Ctrl+Shift+B, with B released first, hides the window.
     Xdotool({"keydown", "ctrl", "keydown", "shift", "keydown", "b", "keyup", "b", "keyup", "shift", "keyup", "ctrl"});
     EXPECT_TRUE(WaitFor([&] { return !form_->isVisible(); }));
+}
+
+TEST_F(MessageFilter, CtrlBTakesTheProgramsBoxesAlongAndTheWindowBringsThemBack)
+{
+    TWebPageEx* tab = Home();
+    ASSERT_TRUE(NavigateAndWait(tab, site_.Url("/game.html")));
+    form_->Library->Collect();
+    QPointer<QMessageBox> told;
+    ASSERT_TRUE(WaitFor([&] { return (told = OpenBox("该游戏收藏成功！")) && OnScreen(told); }));
+    const QUrl program(QStringLiteral("tencent://message/?uin=1"));
+    outside_links::AskToOpen(tab->WebBrowser, program);
+    QPointer<QMessageBox> asked;
+    for (auto* box : tab->WebBrowser->findChildren<QMessageBox*>())
+        asked = box;
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(WaitFor([&] { return OnScreen(asked); }));
+
+    // The keys go to the question, as the window manager would see to.
+    Xdotool({"windowfocus", "--sync", QString::number(asked->winId())});
+    Xdotool({"keydown", "ctrl", "key", "b", "keyup", "ctrl"});
+    ASSERT_TRUE(WaitFor([&] { return !form_->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return WindowsOnScreen().isEmpty(); })) << WindowsOnScreen().size();
+
+    // What opens while the window is hidden waits for it.
+    form_->Library->Collect();
+    QPointer<QMessageBox> toldLater;
+    ASSERT_TRUE(WaitFor([&] { return (toldLater = OpenBox("该游戏已经收藏！")) != nullptr; }));
+    form_->Library->ChooseLocalGames();
+    QPointer<QFileDialog> choosing;
+    ASSERT_TRUE(WaitFor([&] { return (choosing = form_->findChild<QFileDialog*>()) != nullptr; }));
+    QTest::qWait(500);
+    EXPECT_TRUE(WindowsOnScreen().isEmpty()) << WindowsOnScreen().size();
+
+    // Back with the window: each as it was, to be answered.
+    form_->Tray->ToggleWindow();
+    for (QWidget* window : std::initializer_list<QWidget*>{form_.get(), told, asked, toldLater, choosing})
+        EXPECT_TRUE(window && WaitFor([&] { return OnScreen(window); })) << (window ? window->metaObject()->className() : "gone");
+    ASSERT_TRUE(told && asked && toldLater && choosing);
+    EXPECT_EQ(asked->text(), QStringLiteral("网页要用电脑上的其他程序打开这个地址：\n\n%1\n\n要打开吗？").arg(program.toString()));
+    choosing->reject();
+    asked->button(QMessageBox::No)->click();
+    told->button(QMessageBox::Ok)->click();
+    toldLater->button(QMessageBox::Ok)->click();
+    for (QWidget* window : std::initializer_list<QWidget*>{told, asked, toldLater, choosing})
+        EXPECT_TRUE(!window || !window->isVisible()) << window->metaObject()->className();
+    EXPECT_TRUE(WaitFor([&] { return WindowsOnScreen() == QList<QWidget*>{form_.get()}; })) << WindowsOnScreen().size();
 }
 
 TEST_F(MessageFilter, RightClicksShowNoMenuOutsideTheLeftView)

@@ -656,15 +656,7 @@ TEST_F(Pages, ALinkToAnotherProgramOpensItOnlyOnTheUsersYes)
     QTest::qWait(800);
     EXPECT_EQ(questions().size(), 1);
     answer(questions().first(), QStringLiteral("取消"));
-
-    // Hiding the window (the boss key) takes the question with it, unanswered.
-    ask = clickUntilAsked(QPoint(100, 100));
-    ASSERT_NE(ask, nullptr);
-    pager_.hide();
     EXPECT_TRUE(WaitFor([&] { return questions().isEmpty(); }));
-    pager_.show();
-    QTest::qWait(300);
-    EXPECT_TRUE(questions().isEmpty());
     EXPECT_EQ(openedLines().size(), 1);
 }
 
