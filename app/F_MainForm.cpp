@@ -18,6 +18,7 @@
 #include "services/UpdateCheck.h"
 #include "services/VolumeControl.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -319,6 +320,7 @@ QUrl TMainForm::StartBuiltInSite()
                                                    "关闭那个程序后，内置游戏站会自动开启，刷新页面即可。").arg(port),
                                     QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("msg_sitePortHeld"));
+        box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
         box->show();

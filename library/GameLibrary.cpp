@@ -30,6 +30,7 @@
 #include <QJsonArray>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -145,6 +146,7 @@ void TGameLibrary::ShowMessage(const QString& text)
     auto* box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                                 dialogParent_);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     // Names of games and files come from pages and the user's folders.
     box->setTextFormat(Qt::PlainText);
     box->open();

@@ -2,6 +2,8 @@
 // Answers the program's modal dialogs as a user would: reads and confirms
 // each message box (a question with its yes), and cancels a progress
 // dialog when told to: at once, or once its text says cancelAt.
+#include "TestSupport.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -24,6 +26,14 @@ public:
         timer_.start(20);
     }
     QStringList messages;
+    // The messages once `count` of them are answered and no dialog is left
+    // open: the program's dialogs do not block, so what an act says comes
+    // after the act returns.
+    QStringList Answered(qsizetype count = 1, int milliseconds = 10000)
+    {
+        WaitFor([&] { return messages.size() >= count && !QApplication::activeModalWidget(); }, milliseconds);
+        return messages;
+    }
     bool progressSeen = false;
     QStringList progressTexts; // each text the progress dialog showed, once
 

@@ -328,13 +328,14 @@ TEST_F(Library, SavedDataIsExportedImportedAndGoesWithTheGame)
 
     QTemporaryDir home;
     testing_support::FileDialogAnswerer files;
-    const auto withFile = [&](const QString& file, const std::function<void()>& act) {
+    const auto withFile = [&](const QString& file, const std::function<void()>& act, qsizetype messages = 1) {
         DialogAnswerer answerer;
         bool typed = false;
         files.When([&](QFileDialog* dialog) { typed = testing_support::FileDialogAnswerer::Type(dialog, file); });
         act();
+        const QStringList said = answerer.Answered(messages);
         EXPECT_TRUE(typed);
-        return answerer.messages;
+        return said;
     };
     const QString exported = home.filePath("plays-1.json");
     // Exported before it ever played offline: the data saved online counts.
@@ -377,7 +378,7 @@ TEST_F(Library, SavedDataIsExportedImportedAndGoesWithTheGame)
 
     // The export of the first play brings the game back to it.
     form_->Library->Pick(platform::ListKind::Local, "多文件游戏");
-    EXPECT_EQ(withFile(exported, [&] { form_->menu_importSaves->trigger(); }),
+    EXPECT_EQ(withFile(exported, [&] { form_->menu_importSaves->trigger(); }, 2),
               (QStringList{"导入的存档将替换“多文件游戏”现有的存档，是否继续？", "存档导入成功！下次打开这个游戏时生效。"}));
     EXPECT_EQ(files.title, "导入存档");
     ASSERT_EQ(PlaysOffline("多文件游戏"), "2");
@@ -406,7 +407,8 @@ TEST_F(Library, AGameOpenWhileItsSavesChangeDoesNotUndoThemOnClosing)
         files.When([&](QFileDialog* dialog) { testing_support::FileDialogAnswerer::Type(dialog, file); });
         form_->Library->Pick(platform::ListKind::Local, "多文件游戏");
         action->trigger();
-        return answerer.messages;
+        // An import asks first, then says how it went.
+        return answerer.Answered(action == form_->menu_importSaves ? 2 : 1);
     };
     ASSERT_EQ(PlaysOffline("多文件游戏"), "2");
     const QString exported = home.filePath("plays-2.json");
@@ -540,7 +542,7 @@ TEST_F(Library, TheQuestionBeforeImportingSavesNamesTheGameAsWritten)
     {
         DialogAnswerer answerer;
         form_->Library->AddLocalGames({movie});
-        ASSERT_EQ(answerer.messages.join('|').toStdString(), "已添加“<i>斜体”。");
+        ASSERT_EQ(answerer.Answered().join('|').toStdString(), "已添加“<i>斜体”。");
     }
     const QString saves = outside.filePath("saves.json");
     {
@@ -553,7 +555,7 @@ TEST_F(Library, TheQuestionBeforeImportingSavesNamesTheGameAsWritten)
     DialogAnswerer answerer;
     form_->Library->Pick(platform::ListKind::Local, "<i>斜体");
     form_->Library->ImportPickedSaves();
-    EXPECT_EQ(answerer.messages.join('|').toStdString(),
+    EXPECT_EQ(answerer.Answered(2).join('|').toStdString(),
               "导入的存档将替换“<i>斜体”现有的存档，是否继续？|存档导入成功！下次打开这个游戏时生效。");
 }
 
@@ -877,7 +879,7 @@ TEST_F(LibraryOnAFullDisk, EveryChangeThatCannotBeSavedIsToldAndChangesNothing)
     {
         DialogAnswerer answerer;
         form_->Library->AddLocalGames({outside.filePath("小游戏.swf")});
-        ASSERT_EQ(answerer.messages, QStringList{"已添加“小游戏”。"});
+        ASSERT_EQ(answerer.Answered(), QStringList{"已添加“小游戏”。"});
     }
     const QStringList games = Games();
     ASSERT_EQ(games.size(), 1);

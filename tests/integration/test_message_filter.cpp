@@ -207,6 +207,7 @@ TEST_F(MessageFilter, CtrlBTakesTheProgramsBoxesAlongAndTheWindowBringsThemBack)
         EXPECT_TRUE(window && WaitFor([&] { return OnScreen(window); })) << (window ? window->metaObject()->className() : "gone");
     ASSERT_TRUE(told && asked && toldLater && choosing);
     EXPECT_EQ(asked->text(), QStringLiteral("网页要用电脑上的其他程序打开这个地址：\n\n%1\n\n要打开吗？").arg(program.toString()));
+    EXPECT_EQ(told->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
     choosing->reject();
     asked->button(QMessageBox::No)->click();
     told->button(QMessageBox::Ok)->click();
