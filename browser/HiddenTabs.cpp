@@ -4,6 +4,7 @@
 #include "PageDownload.h"
 #include "TEmbeddedWB.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -36,11 +37,31 @@ THiddenTabs::THiddenTabs(TWebPageControlEx* pager, QObject* parent) : QObject(pa
     freeze_.setSingleShot(true);
     connect(&freeze_, &QTimer::timeout, this, &THiddenTabs::FreezeHidden);
     connect(pager_, &QTabWidget::currentChanged, this, &THiddenTabs::CurrentChanged);
+    // Hidden with its window, or shown again with it.
+    pager_->installEventFilter(this);
 }
+
+bool THiddenTabs::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pager_ && !KeepRunning) {
+        if (event->type() == QEvent::Hide && !away_) {
+            away_ = true;
+            freeze_.stop();
+            FreezeHidden();
+        } else if (event->type() == QEvent::Show && away_) {
+            away_ = false;
+            CurrentChanged();
+        }
+    }
+    return false;
+}
+
+bool THiddenTabs::Shown(int index) const { return !away_ && index == pager_->ActivePageIndex(); }
 
 void THiddenTabs::CurrentChanged()
 {
-    if (TWebPageEx* shown = pager_->ActivePage())
+    TWebPageEx* shown = pager_->ActivePage();
+    if (shown && !away_)
         Wake(shown->WebBrowser->page());
     if (!KeepRunning)
         freeze_.start(FreezeAfterMs);
@@ -49,31 +70,33 @@ void THiddenTabs::CurrentChanged()
 void THiddenTabs::FreezeHidden()
 {
     // A page still loading, or fetching a file for the program, is left to
-    // finish first.
+    // finish first: only its players are stopped, so that it is silent.
     bool loading = false;
     for (int i = 0; i < pager_->PageCount(); ++i) {
-        TWebPageEx* tab = pager_->Page(i);
-        if (i == pager_->ActivePageIndex())
+        if (Shown(i))
             continue;
-        if (tab->WebBrowser->Busy() || TPageDownload::Busy(tab->WebBrowser->page()))
-            loading = true;
-        else
-            Freeze(tab->WebBrowser->page());
+        QWebEnginePage* page = pager_->Page(i)->WebBrowser->page();
+        const bool busy = pager_->Page(i)->WebBrowser->Busy() || TPageDownload::Busy(page);
+        loading = loading || busy;
+        Sleep(page, !busy);
     }
     if (loading)
         freeze_.start(FreezeAfterMs);
 }
 
-void THiddenTabs::Freeze(QWebEnginePage* page)
+void THiddenTabs::Sleep(QWebEnginePage* page, bool freeze)
 {
-    if (page->lifecycleState() != QWebEnginePage::LifecycleState::Active || page->isVisible() || asleep_.contains(page))
+    if (page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
         return;
-    asleep_.append(page);
-    QPointer<QWebEnginePage> frozen(page);
-    page->runJavaScript(QString::fromLatin1(kSuspendPlayers), QWebEngineScript::MainWorld, [frozen](const QVariant&) {
+    if (!asleep_.contains(page))
+        asleep_.append(page);
+    QPointer<THiddenTabs> self(this);
+    QPointer<QWebEnginePage> sleeping(page);
+    page->runJavaScript(QString::fromLatin1(kSuspendPlayers), QWebEngineScript::MainWorld, [self, sleeping, freeze](const QVariant&) {
         // Shown again meanwhile: it stays awake.
-        if (frozen && !frozen->isVisible() && frozen->lifecycleState() == QWebEnginePage::LifecycleState::Active)
-            frozen->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+        if (freeze && self && sleeping && self->asleep_.contains(sleeping)
+            && sleeping->lifecycleState() == QWebEnginePage::LifecycleState::Active)
+            sleeping->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
     });
 }
 

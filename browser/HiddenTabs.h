@@ -4,7 +4,9 @@
 // program (a download, kept files being topped up), has its Flash players
 // suspended (their sound too) and its page frozen. Shown again, the page is
 // woken and the players it suspended go on where they were; a player the
-// game or the player had stopped stays stopped.
+// game or the player had stopped stays stopped. While the window itself is
+// hidden (the boss key, the tray), no tab is shown: every tab sleeps at
+// once, the one that was shown too, and that one wakes when it is back.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -23,14 +25,20 @@ public:
     // How long a tab stays hidden before it is frozen.
     int FreezeAfterMs = 5000;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void CurrentChanged();
     void FreezeHidden();
-    void Freeze(QWebEnginePage* page);
+    void Sleep(QWebEnginePage* page, bool freeze);
     void Wake(QWebEnginePage* page);
+    bool Shown(int index) const;
 
     TWebPageControlEx* pager_;
     QTimer freeze_;
+    // The window with the tabs is hidden: no tab is shown.
+    bool away_ = false;
     // Pages whose players were suspended here, frozen or about to be.
     QList<QPointer<QWebEnginePage>> asleep_;
 };

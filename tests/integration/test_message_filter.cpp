@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QProcess>
+#include <QWebEnginePage>
 #include <functional>
 
 using testing_support::DialogAnswerer;
@@ -168,6 +169,16 @@ TEST_F(MessageFilter, CtrlBHidesTheWindowWhenBIsReleased)
     // Ctrl+Shift+B, with B released first, hides the window.
     Xdotool({"keydown", "ctrl", "keydown", "shift", "keydown", "b", "keyup", "b", "keyup", "shift", "keyup", "ctrl"});
     EXPECT_TRUE(WaitFor([&] { return !form_->isVisible(); }));
+    // The page that was shown sleeps while the window is away, and wakes
+    // when the tray brings the window back.
+    QWebEnginePage* page = tab->WebBrowser->page();
+    EXPECT_TRUE(WaitFor([&] { return page->lifecycleState() == QWebEnginePage::LifecycleState::Frozen; }, 1000));
+    form_->Tray->ToggleWindow();
+    EXPECT_TRUE(WaitFor([&] { return page->lifecycleState() == QWebEnginePage::LifecycleState::Active; }, 1000));
+    Xdotool({"windowfocus", "--sync", QString::number(form_->winId())});
+    Xdotool({"key", "x"});
+    EXPECT_TRUE(WaitFor([&] { return RunIn(tab->WebBrowser, "keys.join(' ')").toString().endsWith(" x"); }))
+        << RunIn(tab->WebBrowser, "keys.join(' ')").toString().toStdString();
 }
 
 TEST_F(MessageFilter, CtrlBTakesTheProgramsBoxesAlongAndTheWindowBringsThemBack)

@@ -201,6 +201,36 @@ TEST_P(HiddenGameTab, PausesAndGoesOnWhereItWasWhenShown)
     ASSERT_TRUE(WaitFor([&] { return Frames(game) > after; }, 10000)) << "the game stops after it was shown";
 }
 
+// The boss key hides the window with the game in it: the game the player
+// was looking at stops at once, its sound with it, and goes on when the
+// window is back.
+TEST_P(HiddenGameTab, TheShownGamePausesAtOnceWhileItsWindowIsHidden)
+{
+    const bool keepRunning = GetParam();
+    THiddenTabs hidden(&pager_);
+    hidden.KeepRunning = keepRunning;
+    TWebPageEx* game = Open(site_.Url("/frames.html"));
+    ASSERT_TRUE(WaitFor([&] { return Frames(game) > 0; }, 30000));
+    QWebEnginePage* page = game->WebBrowser->page();
+
+    const int before = Frames(game);
+    pager_.hide();
+    const bool frozen = WaitFor([&] { return page->lifecycleState() == QWebEnginePage::LifecycleState::Frozen; }, 1000);
+    EXPECT_EQ(frozen, !keepRunning) << "well before a hidden tab's own " << hidden.FreezeAfterMs << " ms";
+    QTest::qWait(4000);
+
+    pager_.show();
+    EXPECT_TRUE(WaitFor([&] { return page->lifecycleState() == QWebEnginePage::LifecycleState::Active; }, 1000));
+    ASSERT_TRUE(WaitFor([&] { return Frames(game) != before; }, 10000)) << "the game does not go on";
+    const int after = Frames(game);
+    if (keepRunning)
+        EXPECT_GT(after - before, 180) << "a game kept running went on while hidden (4 s are 240 frames)";
+    else
+        EXPECT_LT(after - before, 100) << "the game went on while its window was hidden (4 s are 240 frames)";
+    EXPECT_TRUE(testing_support::RunScript(game->WebBrowser, QStringLiteral("movie.ruffle().isPlaying")).toBool());
+    ASSERT_TRUE(WaitFor([&] { return Frames(game) > after; }, 10000)) << "the game stops after its window came back";
+}
+
 // Tabs of one site share the site's renderer process, also when the tab
 // that is shown changes as they open.
 TEST_F(Pages, NewTabsOfASiteShareItsRendererWhileHiddenTabsAreWatched)
