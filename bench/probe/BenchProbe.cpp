@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QOpenGLContext>
 #include <QPointer>
@@ -300,6 +301,17 @@ private:
         answer.start();
         const double started = Now();
         form_->DownloadGame();
+        // The closing message does not block the window: it is answered
+        // once it shows, which it does before the download returns.
+        QEventLoop shown;
+        QTimer giveUp;
+        connect(&giveUp, &QTimer::timeout, &shown, &QEventLoop::quit);
+        connect(&answer, &QTimer::timeout, &shown, [&] {
+            if (answered != "-")
+                shown.quit();
+        });
+        giveUp.start(2000);
+        shown.exec();
         const double finished = Now();
         answer.stop();
         Emit("downloaded", started,
