@@ -262,12 +262,14 @@ TEST_F(Pages, AHiddenTabStillLoadingIsFrozenOnlyOnceItHasLoaded)
 }
 
 // A page fetching a file for the program (a download, kept files topped up)
-// stays awake until the file is in.
+// stays awake until the file is in; its game is silent meanwhile.
 TEST_F(Pages, AHiddenTabFetchingAFileIsFrozenOnlyOnceTheFileIsIn)
 {
     THiddenTabs hidden(&pager_);
     hidden.FreezeAfterMs = 300;
-    TWebPageEx* fetching = Open(site_.Url("/no_game.html"));
+    TWebPageEx* fetching = Open(site_.Url("/frames.html"));
+    const auto playing = [&] { return testing_support::RunScript(fetching->WebBrowser, QStringLiteral("movie.ruffle().isPlaying")).toString().toStdString(); };
+    ASSERT_TRUE(WaitFor([&] { return testing_support::RunScript(fetching->WebBrowser, QStringLiteral("window.frameRates.length")).toInt() > 0; }, 30000));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     // 3 MB at 100 KB/s.
@@ -278,8 +280,11 @@ TEST_F(Pages, AHiddenTabFetchingAFileIsFrozenOnlyOnceTheFileIsIn)
     QTest::qWait(1500);
     ASSERT_EQ(download.result(), TPageDownload::Running) << "the file came too soon";
     EXPECT_EQ(fetching->WebBrowser->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    EXPECT_EQ(playing(), "false") << "the game of a hidden tab plays on while the tab fetches";
     download.Cancel();
     EXPECT_TRUE(WaitFor([&] { return fetching->WebBrowser->page()->lifecycleState() == QWebEnginePage::LifecycleState::Frozen; }, 5000));
+    pager_.setCurrentWidget(fetching);
+    EXPECT_TRUE(WaitFor([&] { return playing() == "true"; }, 5000)) << "the game does not go on when its tab is shown";
 }
 
 // The engine keeps every transfer it was given, and what it knows of it,
