@@ -75,10 +75,10 @@ void THiddenTabs::FreezeHidden()
     for (int i = 0; i < pager_->PageCount(); ++i) {
         if (Shown(i))
             continue;
-        QWebEnginePage* page = pager_->Page(i)->WebBrowser->page();
-        const bool busy = pager_->Page(i)->WebBrowser->Busy() || TPageDownload::Busy(page);
+        TEmbeddedWB* browser = pager_->Page(i)->WebBrowser;
+        const bool busy = browser->Busy() || TPageDownload::Busy(browser->page());
         loading = loading || busy;
-        Sleep(page, !busy);
+        Sleep(browser->page(), !busy);
     }
     if (loading)
         freeze_.start(FreezeAfterMs);
