@@ -3,10 +3,13 @@
 prints one table row per figure (medians, ratio, budget, ok or MISS).
 
     python3 bench/driver.py --build BUILD_DIR [--runs N] [--results FILE]
+    python3 bench/driver.py --build BUILD_DIR --check
 
 Needs a display (scripts/bench starts Xvfb), BUILD_DIR with the benchmark
 targets built (among them orvanzev_probe, the program with the probe), and
-chromium.
+chromium. --check runs every part of the game box's side once, shortened,
+without the bare view or Chromium, and fails if any part does; it judges no
+figure (the tests run it, so that the benchmark cannot break unseen).
 
 Every time is taken on CLOCK_MONOTONIC: the driver's spawn times, the arrival
 of the pages' beacons at the driver's own server on 127.0.0.1 and the
@@ -403,6 +406,7 @@ class Bench:
         self.work = work
         self.runs = args.runs
         self.settle = args.settle
+        self.play_settle, self.play_measure, self.frames_measure = PLAY_SETTLE_S, PLAY_MEASURE_S, FRAMES_MEASURE_S
         pages = os.path.join(work, "pages")
         make_pages(pages, os.path.join(self.build, "demo_site"), os.path.join(self.build, "Ruffle"))
         self.server = start_server([pages, os.path.join(self.build, "demo_site")])
@@ -486,7 +490,7 @@ class Bench:
 
     # --- one run of every comparison
 
-    def warm_up(self):
+    def warm_up(self, box_only=False):
         """One start of each, unmeasured: the files they load are read from
         disk once, and the game box tells which renderer it chose."""
         box = self.start_box("warm-up")
@@ -499,6 +503,8 @@ class Bench:
             box.stop()
         log("the game box draws with the %s scene graph, OpenGL %s; the bare view is given the same"
             % (self.scene_graph, "on" if self.opengl else "off"))
+        if box_only:
+            return
         bare = self.start_bare("warm-up")
         try:
             bare.wait_event("loaded", 60)
@@ -519,10 +525,27 @@ class Bench:
         self.play(run)
         self.click_to_frame(run)
 
-    def play(self, run):
+    def check(self):
+        """Every part of the game box's side once, the play windows short."""
+        self.settle = 1.0
+        self.play_settle, self.play_measure, self.frames_measure = 1.0, 2.0, 4.0
+        self.box_session("check")
+        self.box_memory("check")
+        self.play("check", contenders=("box",))
+        self.click_to_frame("check", contenders=("box",))
+        expected = ("startup_box_s", "stall_startup_ms", "toolbar_ms", "newtab_box_s", "download_s",
+                    "stall_download_ms", "stall_update_ms", "memory_box_mib", "cpu1_box_cores", "cpu10_box_cores",
+                    "frames1_box_fps", "frames10_box_fps", "click_box_s")
+        # A start whose toolbar page completed after the home page has no start-up sample, rightly.
+        missing = [figure for figure in expected if figure not in self.samples
+                   and not (figure == "startup_box_s" and "startup_unwritten" in self.samples)]
+        if missing:
+            raise RuntimeError("no sample of " + ", ".join(missing))
+
+    def play(self, run, contenders=("box", "chromium")):
         """Processor time with one game tab and with ten, and the frame-rate
         movie's frames alone and with nine game tabs behind it."""
-        for contender in ("box", "chromium"):
+        for contender in contenders:
             for label, visible, hidden in (("cpu1", VISIBLE_GAME, 0), ("cpu10", VISIBLE_GAME, PLAY_TABS - 1),
                                            ("frames1", "frames", 0), ("frames10", "frames", PLAY_TABS - 1)):
                 self.play_session(contender, run, label, visible, hidden)
@@ -554,8 +577,8 @@ class Bench:
             process = self.start_chromium([shown] + games)
             self.server.beacons.wait_count("movie", tag, hidden + 1, 120)
         try:
-            time.sleep(PLAY_SETTLE_S)
-            measure = FRAMES_MEASURE_S if visible == "frames" else PLAY_MEASURE_S
+            time.sleep(self.play_settle)
+            measure = self.frames_measure if visible == "frames" else self.play_measure
             t0, c0 = time.monotonic(), cpu_seconds(process.popen.pid)
             time.sleep(measure)
             t1, c1 = time.monotonic(), cpu_seconds(process.popen.pid)
@@ -574,9 +597,9 @@ class Bench:
         finally:
             process.stop(gently=contender == "box")
 
-    def click_to_frame(self, run):
+    def click_to_frame(self, run, contenders=("box", "chromium")):
         """From a click on a link to the frame-rate movie's page to its first frame."""
-        for contender in ("box", "chromium"):
+        for contender in contenders:
             tag = "%s-click-%s" % (contender, run)
             page = self.url("/bench/click%s.html?%s" % ("-ruffle" if contender == "chromium" else "", tag))
             if contender == "box":
@@ -761,12 +784,19 @@ def main():
     parser.add_argument("--only", choices=("bare", "chromium-start", "box", "chromium-memory", "box-memory", "play",
                                            "click"),
                         help="run one part only, printing its samples (for looking into a figure)")
+    parser.add_argument("--check", action="store_true",
+                        help="run the game box's side once, shortened, judging no figure")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         parser.error("no display")
     work = tempfile.mkdtemp(prefix="orvanzev-bench-")
     try:
         bench = Bench(args, work)
+        if args.check:
+            bench.warm_up(box_only=True)
+            bench.check()
+            print("bench check: %d figures taken" % len(bench.samples))
+            return 0
         bench.warm_up()
         for run in range(1, args.runs + 1):
             log("run %d of %d" % (run, args.runs))
