@@ -32,7 +32,7 @@ public:
 
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
-        static const QRegularExpression plainName(QStringLiteral("^/[A-Za-z0-9_.-]+$"));
+        static const QRegularExpression plainName(QRegularExpression::anchoredPattern(QStringLiteral("/[A-Za-z0-9_.-]+")));
         const QUrl url = job->requestUrl();
         if (url.host() != QLatin1String(kHost) && local_games::Serve(job))
             return;
