@@ -81,7 +81,14 @@ bool TToolbarController::Click(TMSHTMLHTMLDocumentEvents* sender)
         case TToolbarCommand::None:
             break;
         case TToolbarCommand::ToggleLeftView:
-            emit ToggleLeftViewRequested();
+            // The page waits for the answer to its click: the window lays
+            // itself out again after answering, and the states written
+            // below already show the bar as it is going to be.
+            ++togglesAsked_;
+            QTimer::singleShot(0, this, [this] {
+                --togglesAsked_;
+                emit ToggleLeftViewRequested();
+            });
             break;
         case TToolbarCommand::Back:
         case TToolbarCommand::Forward:
@@ -127,9 +134,12 @@ void TToolbarController::UpdateState()
     std::optional<TToolbarTabState> tab;
     if (TWebPageEx* page = pager_->ActivePage())
         tab = TToolbarTabState{page->CanGoBack, page->CanGoForward, page->Busy, page->DownloadReady};
+    bool leftShown = !leftPanel_->isHidden();
+    if (togglesAsked_ % 2 == 1)
+        leftShown = !leftShown;
     const int serial = ++writes_;
     emit StatesWriteSent(serial);
-    document->SetElementDisplays(ToolbarDisplays(tab, !leftPanel_->isHidden()),
+    document->SetElementDisplays(ToolbarDisplays(tab, leftShown),
                                  [this, guard = QPointer<TToolbarController>(this), serial](const QString& missing) {
                                      if (guard)
                                          emit StatesWritten(serial, missing);

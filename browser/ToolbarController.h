@@ -28,7 +28,8 @@ public:
     void PagerChange();
 
 signals:
-    // Commands the window carries out.
+    // Commands the window carries out, the toggle once the click has been
+    // answered.
     void ToggleLeftViewRequested();
     void CollectRequested();
     void DownloadRequested();
@@ -51,4 +52,6 @@ private:
     QString homePage_;
     int writes_ = 0;
     bool refreshOwed_ = false;
+    // Toggles of the left bar clicked but not yet carried out.
+    int togglesAsked_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "browser/O_WebPageControlEx.h"
 #include "browser/TEmbeddedWB.h"
 #include "browser/THTMLDocument.h"
+#include "browser/ToolbarController.h"
 #include "app/ApplicationExceptions.h"
 
 #include <QApplication>
@@ -122,6 +123,29 @@ TEST_F(Toolbar, ShowLeftViewHidesAndShowsTheLeftView)
     WaitForShown({"Back_inactive", "Forward_inactive", "Stop_inactive", "Down_inactive", "Open_leftBar"});
     Click("ShowLeftView");
     ASSERT_TRUE(WaitFor([&] { return !form_->pnl_left->isHidden(); }));
+    WaitForShown({"Back_inactive", "Forward_inactive", "Stop_inactive", "Down_inactive", "Retract_leftBar"});
+}
+
+// Two clicks as quick as a double click: both toggles are carried out, in
+// order, and the bar and its looks end as they began.
+TEST_F(Toolbar, TwoQuickClicksOnShowLeftViewLeaveTheBarAsItWas)
+{
+    Start();
+    WaitForShown({"Back_inactive", "Forward_inactive", "Stop_inactive", "Down_inactive", "Retract_leftBar"});
+    QList<bool> hiddenAfter;
+    // After the window's own handler, which was connected first.
+    QObject::connect(form_->Toolbar, &TToolbarController::ToggleLeftViewRequested, form_->Toolbar,
+                     [&] { hiddenAfter << form_->pnl_left->isHidden(); });
+    const QVariantList box = RunInTop("(function(){var r=document.getElementById('ShowLeftView').getBoundingClientRect();"
+                                      "return [r.left+r.width/2,r.top+r.height/2];})()")
+                                 .toList();
+    ASSERT_EQ(box.size(), 2);
+    const QPoint at(int(box[0].toDouble()), int(box[1].toDouble()));
+    QTest::mouseClick(form_->wb_top->focusProxy(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(form_->wb_top->focusProxy(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitFor([&] { return hiddenAfter.size() == 2; })) << hiddenAfter.size() << " toggles";
+    EXPECT_EQ(hiddenAfter, (QList<bool>{true, false}));
+    EXPECT_FALSE(form_->pnl_left->isHidden());
     WaitForShown({"Back_inactive", "Forward_inactive", "Stop_inactive", "Down_inactive", "Retract_leftBar"});
 }
 
