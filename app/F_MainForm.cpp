@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QLayout>
 #include <QLabel>
 #include <QMenu>
@@ -34,6 +35,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,13 +122,11 @@ void TMainForm::FormCreate()
     QApplication::setApplicationDisplayName(softName);
     lbl_softversion->setText(QStringLiteral("主程序版本：") + Text(config_.SoftVersion));
 
-    // 3: the volume controls show the mixer as it is.
-    auto showMute = [this](bool muted) {
-        img_wave->setPixmap(skin::Picture(muted ? QStringLiteral("VolumeMuteOff.bmp") : QStringLiteral("VolumeMuteOn.bmp"), true));
-    };
-    showMute(Volume->Muted());
-    connect(Volume, &TVolumeControl::MuteChanged, this, showMute);
-    tb_wave->setValue(Volume->Volume());
+    // 3: the volume controls show the mixer as it is, once FinishStartUp has
+    // read it; until then the slider waits, greyed.
+    ShowMute(false);
+    tb_wave->setEnabled(false);
+    connect(Volume, &TVolumeControl::MuteChanged, this, &TMainForm::ShowMute);
     connect(tb_wave, &QSlider::valueChanged, this, &TMainForm::suitemptb_waveChange);
 
     // 4: the tray icon, with the application title as its tip.
@@ -242,6 +242,26 @@ void TMainForm::FormCreate()
     wb_left->Navigate(LeftPagePath + QStringLiteral("?site=") + QString::fromLatin1(QUrl::toPercentEncoding(site.toString())));
     wb_top->Navigate(TopPagePath);
     pager_web->OpenPage(Text(config_.HomePage), false);
+
+    // The rest of the start waits until the home page is up.
+    connect(pager_web->Page(0)->WebBrowser, &QWebEngineView::loadFinished, this,
+            [this] { QTimer::singleShot(AfterHomePageMs, this, &TMainForm::FinishStartUp); },
+            Qt::SingleShotConnection);
+    QTimer::singleShot(StartUpGraceMs, this, &TMainForm::FinishStartUp);
+}
+
+void TMainForm::FinishStartUp()
+{
+    if (StartedUp)
+        return;
+    StartedUp = true;
+    {
+        const QSignalBlocker reading(tb_wave);
+        tb_wave->setValue(Volume->Volume());
+    }
+    ShowMute(Volume->Muted());
+    tb_wave->setEnabled(true);
+    Site->Start();
 }
 
 // Installed on the application: sees every event of every object once.
@@ -325,7 +345,9 @@ QUrl TMainForm::StartBuiltInSite()
         box->setWindowModality(Qt::NonModal);
         box->show();
     });
-    Site->Start();
+    // Elsewhere, the home page need not wait for the site (FinishStartUp).
+    if (homeOnSite)
+        Site->Start();
     return homeSite;
 }
 
@@ -373,6 +395,11 @@ void TMainForm::ShowUpdateHint()
     connect(hint, &TUpdateHintForm::Clicked, this, &TMainForm::lbl_updateClick);
     hint->show();
     hint->raise();
+}
+
+void TMainForm::ShowMute(bool muted)
+{
+    img_wave->setPixmap(skin::Picture(muted ? QStringLiteral("VolumeMuteOff.bmp") : QStringLiteral("VolumeMuteOn.bmp"), true));
 }
 
 void TMainForm::img_waveClick() { Volume->ToggleMute(); }

@@ -109,7 +109,7 @@ public:
     // The tray icon and its menu: the way back to a hidden window.
     TTrayIcon* Tray = nullptr;
     void AddTrayIcon();
-    // Starts the built-in site; the site of the home page.
+    // Starts the built-in site when the home page is on it; the site of the home page.
     QUrl StartBuiltInSite();
     void Menu_HideClick();
     void Menu_CloseClick();
@@ -123,8 +123,20 @@ public:
 
     // Master volume and mute from the status bar.
     TVolumeControl* Volume = nullptr;
+    void ShowMute(bool muted);
     void img_waveClick();
     void suitemptb_waveChange(int position);
+
+    // What the first moments of a start do without, done once the home page
+    // has loaded (AfterHomePageMs later, clear of the toolbar's update) or
+    // StartUpGraceMs after the window was made, whichever comes first: the
+    // mixer read into the volume controls (opening the sound system takes
+    // tens of milliseconds) and the built-in site when the home page is
+    // elsewhere (its server loads the TLS libraries).
+    void FinishStartUp();
+    bool StartedUp = false;
+    static constexpr int AfterHomePageMs = 250;
+    static constexpr int StartUpGraceMs = 3000;
 
 signals:
     // The window has closed: the program ends.

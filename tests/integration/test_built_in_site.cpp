@@ -264,6 +264,18 @@ TEST_F(SiteWindow, TheLeftViewFollowsAnotherSite)
         EXPECT_EQ(LeftLink(path), other.Url(path));
 }
 
+// With the home page on another site, the built-in site starts once the
+// home page is up: later, but it does start.
+TEST_F(SiteWindow, TheSiteIsServedAfterAHomePageElsewhereHasLoaded)
+{
+    SiteServer other;
+    Start(other.Url(QStringLiteral("/index.html")));
+    TEmbeddedWB* first = form_->pager_web->Page(0)->WebBrowser;
+    ASSERT_TRUE(WaitFor([&] { return first->ReadyState() == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return form_->Site->Serving(); }, 5000));
+    EXPECT_TRUE(Ask(port_, "GET", "/games/snake.html").Body.contains("var f = \"/swf/snake.swf\""));
+}
+
 TEST_F(SiteWindow, ABlankHomePageLeavesTheLeftViewOnTheBuiltInSite)
 {
     Start(QStringLiteral("about:blank"));

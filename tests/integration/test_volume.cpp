@@ -15,6 +15,13 @@ using testing_support::WaitFor;
 
 namespace {
 
+// The window reads the mixer into its volume controls once the start is
+// over; until then the slider is greyed and shows nothing of the mixer.
+bool MixerRead(const TMainForm& form)
+{
+    return WaitFor([&] { return form.tb_wave->isEnabled(); });
+}
+
 class Volume : public testing_support::RunningMainWindow {
 protected:
     void SetUp() override
@@ -66,6 +73,7 @@ protected:
 TEST_F(Volume, SliderWritesTheEndsOfTheRangeToEveryChannel)
 {
     Start();
+    ASSERT_TRUE(MixerRead(*form_)) << "the volume controls never took the mixer's state";
     Pactl({"set-sink-volume", "testsink", "30%", "70%"});
     ASSERT_TRUE(WaitFor([] { return SinkVolume().size() == 2 && SinkVolume()[0] != SinkVolume()[1]; }));
     form_->tb_wave->setValue(0);
@@ -79,6 +87,7 @@ TEST_F(Volume, SliderWritesTheEndsOfTheRangeToEveryChannel)
 TEST_F(Volume, TwoClicksOnTheSpeakerReturnSwitchAndPicture)
 {
     Start();
+    ASSERT_TRUE(MixerRead(*form_)) << "the volume controls never took the mixer's state";
     ASSERT_FALSE(SinkMuted());
     EXPECT_TRUE(Shows("VolumeMuteOn.bmp"));
     QTest::mouseClick(form_->img_wave, Qt::LeftButton);
@@ -95,6 +104,7 @@ TEST_F(Volume, StartUpFollowsTheMixer)
     Pactl({"set-sink-mute", "testsink", "1"});
     ASSERT_TRUE(WaitFor([] { return SinkMuted(); }));
     Start();
+    ASSERT_TRUE(MixerRead(*form_)) << "the volume controls never took the mixer's state";
     EXPECT_LE(qAbs(form_->tb_wave->value() - 32768), 1) << form_->tb_wave->value();
     EXPECT_TRUE(Shows("VolumeMuteOff.bmp"));
     EXPECT_EQ(SinkVolume(), (QList<int>{32768, 32768})) << "starting writes nothing";
@@ -121,6 +131,7 @@ TEST_F(NoMixer, ProgramStartsAndTheControlsDoNothingHarmful)
 {
     mixer_.device = "hw:77";
     Start();
+    ASSERT_TRUE(MixerRead(*form_)) << "the volume controls never took the mixer's state";
     EXPECT_EQ(form_->tb_wave->value(), 0);
     EXPECT_TRUE(form_->img_wave->pixmap().toImage() == skin::Picture("VolumeMuteOn.bmp", true).toImage());
     form_->tb_wave->setValue(40000);
@@ -137,6 +148,7 @@ TEST_F(NoMixer, SliderNeverTakesTheKeyboard)
 {
     mixer_.device = "hw:77";
     Start();
+    ASSERT_TRUE(MixerRead(*form_)) << "the volume controls never took the mixer's state";
     testing_support::Xdotool({"windowfocus", "--sync", QString::number(form_->winId())});
     TWebPageEx* tab = Home();
     ASSERT_TRUE(NavigateAndWait(tab, site_.Url("/keys.html")));
