@@ -266,7 +266,9 @@ void TGameLibrary::DeletePicked()
             && games.entryList({QFileInfo(*kept).fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty())
             QDir(*kept).removeRecursively();
         HoldOpenTabsSaves(*file, true);
-        saves_->Clear(*file);
+        // The game is gone whatever happens here; what it saved may not be.
+        if (!saves_->Clear(*file))
+            ShowMessage(QStringLiteral("游戏已删除，但它的存档没能删除。"));
     }
     RefreshLeftView(kind);
 }

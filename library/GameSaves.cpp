@@ -22,8 +22,9 @@ const QString kCarried = QStringLiteral("orvanzev:saves-carried");
 // page open from before leaves the new data alone.
 const QString kGeneration = QStringLiteral("orvanzev:saves-generation");
 
-// How long the program waits for the game's page.
-constexpr int kWait = 5000;
+// How long the program waits for the game's page, which starts a page
+// process of its own: on a busy computer that may take a few seconds.
+constexpr int kWait = 15000;
 
 QString Json(const QVariantMap& map)
 {

@@ -21,7 +21,9 @@
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QXmlStreamReader>
+#include <csignal>
 #include <sys/mount.h>
+#include <unistd.h>
 
 using testing_support::DialogAnswerer;
 using testing_support::WaitFor;
@@ -390,6 +392,59 @@ TEST_F(Library, SavedDataIsExportedImportedAndGoesWithTheGame)
     const std::optional<QVariantMap> left = saves.Read(game);
     EXPECT_EQ(left, QVariantMap()) << "its saved data went with it: "
                                    << QStringList(left.value_or(QVariantMap()).keys()).join(' ').toStdString();
+}
+
+namespace {
+
+// The engine's processes that start page processes: this one's children
+// of the type, and theirs.
+QList<pid_t> PageProcessStarters()
+{
+    QList<pid_t> found{::getpid()};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const pid_t pid = pid_t(entry.toInt());
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (pid <= 0 || found.contains(pid) || !stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray status = stat.readAll();
+            const pid_t parent = pid_t(status.mid(status.lastIndexOf(')') + 2).split(' ').value(1).toInt());
+            if (found.contains(parent) && command.readAll().contains("--type=zygote")) {
+                found.append(pid);
+                grew = true;
+            }
+        }
+    }
+    found.removeFirst();
+    return found;
+}
+
+} // namespace
+
+// A game deleted while no page process can start is still deleted, and the
+// player is told that its saved data could not go with it.
+TEST_F(Library, DeletingAGameWhileNoPageCanStartSaysItsSavedDataStayed)
+{
+    const QString game = DownloadTheLoaderGameAndGoOffline();
+    ASSERT_FALSE(game.isEmpty());
+    ASSERT_EQ(PlaysOffline("多文件游戏"), "2");
+    const QList<pid_t> starters = PageProcessStarters();
+    ASSERT_FALSE(starters.isEmpty());
+    for (const pid_t starter : starters)
+        ASSERT_EQ(::kill(starter, SIGSTOP), 0);
+    DialogAnswerer answerer;
+    form_->Library->Pick(platform::ListKind::Local, "多文件游戏");
+    form_->Library->DeletePicked();
+    const QStringList said = answerer.Answered(1, 30000);
+    for (const pid_t starter : starters)
+        ::kill(starter, SIGCONT);
+    EXPECT_TRUE(Games().isEmpty());
+    EXPECT_EQ(said, QStringList{"游戏已删除，但它的存档没能删除。"});
+    TGameSaves saves(folder_.Path("Data/Flash"));
+    EXPECT_EQ(saves.Read(game).value_or(QVariantMap()).keys(), QStringList{"127.0.0.1/swf/loader.swf/progress"})
+        << "what it saved is still there";
 }
 
 // A game still open in a tab when saves are imported into it or it is
