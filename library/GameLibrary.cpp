@@ -219,6 +219,12 @@ TPageDownload::Result TGameLibrary::FetchGame(const QUrl& source, const QString&
     TPageDownload download(pager_->ActivePage() ? pager_->ActivePage()->WebBrowser->page() : nullptr);
     QEventLoop loop;
     const qint64 before = received;
+    const auto filesText = [&] {
+        return QStringLiteral("正在下载游戏：第 %1 / %2 个文件，共 %3 KB").arg(file).arg(files).arg(received / 1024);
+    };
+    // A file is named from its start, before the engine's first report of it.
+    if (files > 1)
+        progress.setLabelText(filesText());
     connect(&download, &TPageDownload::Progress, &progress, [&](qint64 now, qint64 total) {
         received = before + now;
         // The bar runs over the files, each file's share by its bytes.
@@ -230,7 +236,7 @@ TPageDownload::Result TGameLibrary::FetchGame(const QUrl& source, const QString&
         else if (files == 1)
             progress.setLabelText(QStringLiteral("正在下载游戏… %1 KB").arg(now / 1024));
         else
-            progress.setLabelText(QStringLiteral("正在下载游戏：第 %1 / %2 个文件，共 %3 KB").arg(file).arg(files).arg(received / 1024));
+            progress.setLabelText(filesText());
     });
     connect(&progress, &QProgressDialog::canceled, &download, &TPageDownload::Cancel);
     connect(&download, &TPageDownload::Finished, &loop, &QEventLoop::quit);
