@@ -76,12 +76,14 @@ public:
     explicit SiteServer(const QString& extraRoot = QString(), const QStringList& options = {})
         : scheme_(options.contains(QStringLiteral("--tls-cert")) ? QStringLiteral("https") : QStringLiteral("http"))
     {
-        QStringList arguments{QStringLiteral(SERVE_PY)};
+        // The server takes the last of an option given twice: the caller's
+        // options come after the defaults.
+        QStringList arguments{QStringLiteral(SERVE_PY), QStringLiteral("--slow-rate"), QStringLiteral("100000")};
         arguments << options;
         if (!extraRoot.isEmpty())
             arguments << QStringLiteral("--root") << extraRoot;
         arguments << QStringLiteral("--root") << QStringLiteral(TEST_PAGES_DIR) << QStringLiteral("--root")
-                  << QStringLiteral(DEMO_SITE_DIR) << QStringLiteral("--slow-rate") << QStringLiteral("100000");
+                  << QStringLiteral(DEMO_SITE_DIR);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The server never outlives the test, even one that crashes.
         process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
