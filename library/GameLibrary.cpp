@@ -114,17 +114,19 @@ bool OpenForGame(std::optional<TGameList>& list, const QString& file, const QStr
     return true;
 }
 
-// Runs script in the page's own world and waits up to three seconds for
-// its answer; an answer that comes later, or never, gives nothing.
-QVariant AskPage(QWebEnginePage* page, const QString& script)
+// Runs script in the page's own world and waits for its answer: nothing
+// when the page gives none in time (a page busy in its own script, or on a
+// busy computer, can take seconds).
+std::optional<QVariant> AskPage(QWebEnginePage* page, const QString& script)
 {
     auto answer = std::make_shared<QVariant>();
-    AwaitAnswer(3000, [&](auto done) {
-        page->runJavaScript(script, QWebEngineScript::MainWorld, [answer, done](const QVariant& value) {
-            *answer = value;
-            done();
-        });
-    });
+    if (!AwaitAnswer(10000, [&](auto done) {
+            page->runJavaScript(script, QWebEngineScript::MainWorld, [answer, done](const QVariant& value) {
+                *answer = value;
+                done();
+            });
+        }))
+        return std::nullopt;
     return *answer;
 }
 
@@ -190,25 +192,30 @@ void TGameLibrary::Collect()
     });
 }
 
-QVariantList TGameLibrary::PageLoads(TWebPageEx* page)
+std::optional<QVariantList> TGameLibrary::PageLoads(TWebPageEx* page)
 {
-    return AskPage(page->WebBrowser->page(), NotedLoadsScript()).toList();
+    if (const std::optional<QVariant> loads = AskPage(page->WebBrowser->page(), NotedLoadsScript()))
+        return loads->toList();
+    return std::nullopt;
 }
 
-QVariantMap TGameLibrary::PageSaves(TWebPageEx* page, const QUrl& movie)
+std::optional<QVariantMap> TGameLibrary::PageSaves(TWebPageEx* page, const QUrl& movie)
 {
     if (movie.host().isEmpty())
-        return {};
+        return QVariantMap();
     // The player keeps a movie's shared objects in the page's local storage,
     // under "<host of the movie>/<path>/<name>".
     const QString prefix = QString::fromUtf8(QJsonDocument(QJsonArray{movie.host() + QLatin1Char('/')}).toJson(QJsonDocument::Compact));
-    return AskPage(page->WebBrowser->page(),
-                   QStringLiteral("(function(prefix){var out={},size=0;try{for(var i=0;i<localStorage.length;i++){"
-                                  "var k=localStorage.key(i);if(!k||k.indexOf(prefix)!==0)continue;var v=localStorage.getItem(k)||'';"
-                                  "size+=k.length+v.length;if(size>%1)break;out[k]=v;}}catch(e){}return out;})(%2[0])")
-                       .arg(kMaxSavedCharacters)
-                       .arg(prefix))
-        .toMap();
+    const std::optional<QVariant> saves = AskPage(
+        page->WebBrowser->page(),
+        QStringLiteral("(function(prefix){var out={},size=0;try{for(var i=0;i<localStorage.length;i++){"
+                       "var k=localStorage.key(i);if(!k||k.indexOf(prefix)!==0)continue;var v=localStorage.getItem(k)||'';"
+                       "size+=k.length+v.length;if(size>%1)break;out[k]=v;}}catch(e){}return out;})(%2[0])")
+            .arg(kMaxSavedCharacters)
+            .arg(prefix));
+    if (saves)
+        return saves->toMap();
+    return std::nullopt;
 }
 
 TPageDownload::Result TGameLibrary::FetchGame(const QUrl& source, const QString& target, QProgressDialog& progress,
@@ -278,14 +285,7 @@ void TGameLibrary::Download()
         fileName = LocalGameFileName(when = when.addSecs(1), source);
     const QString target = games.filePath(fileName);
 
-    // What the movie loaded beside itself, noted while it played here.
-    const QList<TKeptFile> kept = FilesToKeep(PageLoads(page), source);
-    // What the movie saved while it played here (its shared objects).
-    const QVariantMap saves = page ? PageSaves(page, source) : QVariantMap();
-    if (!page)
-        return; // the tab was closed while it answered
-    const QString pageAddress = page->WebBrowser->LocationURL();
-
+    // Shown while the page is asked too: that can take seconds.
     QProgressDialog progress(QStringLiteral("正在下载游戏…"), QStringLiteral("取消"), 0, 0, dialogParent_);
     progress.setWindowTitle(QApplication::applicationDisplayName());
     progress.setWindowModality(Qt::WindowModal);
@@ -293,6 +293,22 @@ void TGameLibrary::Download()
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.show();
+    // What the movie loaded beside itself, noted while it played here, and
+    // what it saved (its shared objects). Without them the copy would be
+    // missing files the movie loaded once and will not load again here.
+    const std::optional<QVariantList> loads = PageLoads(page);
+    const std::optional<QVariantMap> pageSaves = page && loads ? PageSaves(page, source) : std::nullopt;
+    if (!page || progress.wasCanceled())
+        return; // the tab was closed while it answered, or the user gave up
+    if (!pageSaves) {
+        progress.close();
+        ShowMessage(QStringLiteral("下载失败：游戏页面没有回应，请稍后再试。"));
+        return;
+    }
+    const QList<TKeptFile> kept = FilesToKeep(*loads, source);
+    const QVariantMap& saves = *pageSaves;
+    const QString pageAddress = page->WebBrowser->LocationURL();
+
     const int files = 1 + int(kept.size());
     qint64 received = 0;
     TPageDownload::Result fetched = FetchGame(source, target, progress, 1, files, received);

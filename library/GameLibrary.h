@@ -77,10 +77,12 @@ private:
     // bytes received so far on progress; nothing once progress was cancelled.
     TPageDownload::Result FetchGame(const QUrl& source, const QString& target, QProgressDialog& progress, int file,
                                     int files, qint64& received);
-    // The loads the page noted while its movie played.
-    QVariantList PageLoads(TWebPageEx* page);
-    // What the page's player saved for movies of movie's host.
-    QVariantMap PageSaves(TWebPageEx* page, const QUrl& movie);
+    // The loads the page noted while its movie played; nothing when the page
+    // did not answer.
+    std::optional<QVariantList> PageLoads(TWebPageEx* page);
+    // What the page's player saved for movies of movie's host; nothing when
+    // the page did not answer.
+    std::optional<QVariantMap> PageSaves(TWebPageEx* page, const QUrl& movie);
     void ShowMessage(const QString& text);
     void ExportSaves(const LocalGame& game, const QVariantMap& saves, const QString& target);
     // Reads saved data from source and, once the user agrees, makes it the

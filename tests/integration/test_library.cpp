@@ -320,6 +320,33 @@ TEST_F(Library, AGameOfSeveralFilesIsKeptWholeAndPlaysOffline)
     EXPECT_FALSE(QFileInfo::exists(folder_.Path("Data/Flash/" + stem))) << "the kept files go with the game";
 }
 
+// A page too busy to say which files its movie loaded and what it saved
+// gets no download at all, rather than a copy without them that is called a
+// success; once it answers again, the download takes the game whole.
+TEST_F(Library, APageThatDoesNotAnswerGetsNoPartialDownload)
+{
+    TWebPageEx* tab = OpenTab("/swf/loader_page.html");
+    ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab).endsWith(" plays=1"); })) << LoaderReport(tab).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
+    const QByteArray before = List("gamelocal");
+    // Longer than the program waits for the page's answer.
+    RunIn(tab->WebBrowser, "setTimeout(function(){var t=Date.now();while(Date.now()-t<14000);},0);1");
+
+    EXPECT_EQ(Command("Down_active_click", 1), QStringList{"下载失败：游戏页面没有回应，请稍后再试。"});
+    EXPECT_EQ(Games(), QStringList{});
+    EXPECT_EQ(List("gamelocal"), before);
+
+    bool answers = false;
+    tab->WebBrowser->page()->runJavaScript("1", QWebEngineScript::MainWorld, [&](const QVariant&) { answers = true; });
+    ASSERT_TRUE(WaitFor([&] { return answers; }, 20000));
+    EXPECT_EQ(Command("Down_active_click", 1), QStringList{"该游戏下载成功！"});
+    const QStringList games = Games();
+    ASSERT_EQ(games.size(), 1);
+    const QJsonObject manifest =
+        QJsonDocument::fromJson(folder_.Read("Data/Flash/" + games[0].section('.', 0, 0) + "/manifest.json")).object();
+    EXPECT_EQ(manifest["files"].toArray().size(), 2);
+}
+
 // A game's saved data goes to a file and comes back from one; a file that
 // is not its saved data changes nothing; deleting the game deletes its
 // saved data too.
