@@ -2,6 +2,7 @@
 // on the toolbar and a download server on 127.0.0.1.
 #include "DialogAnswerer.h"
 #include "FileDialogAnswerer.h"
+#include "ProcessTree.h"
 #include "RunningMainWindow.h"
 #include "library/GameLibrary.h"
 #include "library/GameSaves.h"
@@ -423,28 +424,14 @@ TEST_F(Library, SavedDataIsExportedImportedAndGoesWithTheGame)
 
 namespace {
 
-// The engine's processes that start page processes: this one's children
-// of the type, and theirs.
+// The engine's processes that start page processes (and the page
+// processes they started, which share their command line).
 QList<pid_t> PageProcessStarters()
 {
-    QList<pid_t> found{::getpid()};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const pid_t pid = pid_t(entry.toInt());
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
-            if (pid <= 0 || found.contains(pid) || !stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray status = stat.readAll();
-            const pid_t parent = pid_t(status.mid(status.lastIndexOf(')') + 2).split(' ').value(1).toInt());
-            if (found.contains(parent) && command.readAll().contains("--type=zygote")) {
-                found.append(pid);
-                grew = true;
-            }
-        }
-    }
-    found.removeFirst();
+    QList<pid_t> found;
+    for (const qint64 pid : testing_support::ProcessTree(::getpid()))
+        if (testing_support::CommandLine(pid).contains("--type=zygote"))
+            found.append(pid_t(pid));
     return found;
 }
 

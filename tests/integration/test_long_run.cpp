@@ -5,6 +5,7 @@
 // tables aside, which come and go with their compaction), and once asked to
 // end it leaves no process behind. ORVANZEV_LONG_RUN_SECONDS sets the length
 // (90 s unless set; scripts/long-run runs it for 10 minutes).
+#include "ProcessTree.h"
 #include "ScriptedUserProgram.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 
+using testing_support::ProcessTree;
 using testing_support::WaitFor;
 
 namespace {
@@ -26,28 +28,6 @@ struct Sample {
     int tables = 0;    // the most table files open in one of the engine's databases
     int processes = 0; // the program and its descendants
 };
-
-// The process and every process below it.
-QList<qint64> ProcessTree(qint64 root)
-{
-    QList<qint64> tree{root};
-    QMultiMap<qint64, qint64> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!number || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // The parent is the second field after the name, which ends with ")".
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[0] != "Z")
-            children.insert(fields[1].toLongLong(), pid);
-    }
-    for (qsizetype i = 0; i < tree.size(); ++i)
-        tree += children.values(tree[i]);
-    return tree;
-}
 
 // Whether a process is running (or sleeping): not ended, not a zombie.
 bool Alive(qint64 pid)
