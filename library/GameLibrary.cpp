@@ -116,8 +116,8 @@ bool OpenForGame(std::optional<TGameList>& list, const QString& file, const QStr
 
 // Runs script in the page's own world and waits for its answer: nothing
 // when the page gives none in time (a page busy in its own script, or on a
-// busy computer, can take seconds).
-std::optional<QVariant> AskPage(QWebEnginePage* page, const QString& script)
+// busy computer, can take seconds) or the user cancels the wait.
+std::optional<QVariant> AskPage(QWebEnginePage* page, const QString& script, const QProgressDialog& progress)
 {
     auto answer = std::make_shared<QVariant>();
     if (!AwaitAnswer(10000, [&](auto done) {
@@ -125,7 +125,7 @@ std::optional<QVariant> AskPage(QWebEnginePage* page, const QString& script)
                 *answer = value;
                 done();
             });
-        }))
+        }, &progress, &QProgressDialog::canceled))
         return std::nullopt;
     return *answer;
 }
@@ -192,14 +192,15 @@ void TGameLibrary::Collect()
     });
 }
 
-std::optional<QVariantList> TGameLibrary::PageLoads(TWebPageEx* page)
+std::optional<QVariantList> TGameLibrary::PageLoads(TWebPageEx* page, const QProgressDialog& progress)
 {
-    if (const std::optional<QVariant> loads = AskPage(page->WebBrowser->page(), NotedLoadsScript()))
+    if (const std::optional<QVariant> loads = AskPage(page->WebBrowser->page(), NotedLoadsScript(), progress))
         return loads->toList();
     return std::nullopt;
 }
 
-std::optional<QVariantMap> TGameLibrary::PageSaves(TWebPageEx* page, const QUrl& movie)
+std::optional<QVariantMap> TGameLibrary::PageSaves(TWebPageEx* page, const QUrl& movie,
+                                                   const QProgressDialog& progress)
 {
     if (movie.host().isEmpty())
         return QVariantMap();
@@ -212,7 +213,8 @@ std::optional<QVariantMap> TGameLibrary::PageSaves(TWebPageEx* page, const QUrl&
                        "var k=localStorage.key(i);if(!k||k.indexOf(prefix)!==0)continue;var v=localStorage.getItem(k)||'';"
                        "size+=k.length+v.length;if(size>%1)break;out[k]=v;}}catch(e){}return out;})(%2[0])")
             .arg(kMaxSavedCharacters)
-            .arg(prefix));
+            .arg(prefix),
+        progress);
     if (saves)
         return saves->toMap();
     return std::nullopt;
@@ -296,8 +298,8 @@ void TGameLibrary::Download()
     // What the movie loaded beside itself, noted while it played here, and
     // what it saved (its shared objects). Without them the copy would be
     // missing files the movie loaded once and will not load again here.
-    const std::optional<QVariantList> loads = PageLoads(page);
-    const std::optional<QVariantMap> pageSaves = page && loads ? PageSaves(page, source) : std::nullopt;
+    const std::optional<QVariantList> loads = PageLoads(page, progress);
+    const std::optional<QVariantMap> pageSaves = page && loads ? PageSaves(page, source, progress) : std::nullopt;
     if (!page || progress.wasCanceled())
         return; // the tab was closed while it answered, or the user gave up
     if (!pageSaves) {

@@ -78,11 +78,11 @@ private:
     TPageDownload::Result FetchGame(const QUrl& source, const QString& target, QProgressDialog& progress, int file,
                                     int files, qint64& received);
     // The loads the page noted while its movie played; nothing when the page
-    // did not answer.
-    std::optional<QVariantList> PageLoads(TWebPageEx* page);
+    // did not answer or progress was cancelled while it was asked.
+    std::optional<QVariantList> PageLoads(TWebPageEx* page, const QProgressDialog& progress);
     // What the page's player saved for movies of movie's host; nothing when
-    // the page did not answer.
-    std::optional<QVariantMap> PageSaves(TWebPageEx* page, const QUrl& movie);
+    // the page did not answer or progress was cancelled while it was asked.
+    std::optional<QVariantMap> PageSaves(TWebPageEx* page, const QUrl& movie, const QProgressDialog& progress);
     void ShowMessage(const QString& text);
     void ExportSaves(const LocalGame& game, const QVariantMap& saves, const QString& target);
     // Reads saved data from source and, once the user agrees, makes it the

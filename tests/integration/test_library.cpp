@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <csignal>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -346,6 +348,43 @@ TEST_F(Library, APageThatDoesNotAnswerGetsNoPartialDownload)
     const QJsonObject manifest =
         QJsonDocument::fromJson(folder_.Read("Data/Flash/" + games[0].section('.', 0, 0) + "/manifest.json")).object();
     EXPECT_EQ(manifest["files"].toArray().size(), 2);
+}
+
+// "取消" while the page is asked ends the download at once, even though the
+// page has not answered: the next click starts a new one.
+TEST_F(Library, ACancelWhileThePageIsAskedEndsTheDownloadAtOnce)
+{
+    TWebPageEx* tab = OpenTab("/swf/loader_page.html");
+    ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab).endsWith(" plays=1"); })) << LoaderReport(tab).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
+    const QByteArray before = List("gamelocal");
+    RunIn(tab->WebBrowser, "setTimeout(function(){var t=Date.now();while(Date.now()-t<14000);},0);1");
+    QElapsedTimer busy;
+    busy.start();
+
+    const auto progressShown = [] {
+        const QWidgetList widgets = QApplication::topLevelWidgets();
+        return std::any_of(widgets.begin(), widgets.end(), [](QWidget* widget) {
+            return qobject_cast<QProgressDialog*>(widget) && widget->isVisible();
+        });
+    };
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        DialogAnswerer answerer(true);
+        Click("Down_active_click");
+        ASSERT_TRUE(WaitFor([&] { return answerer.progressSeen && !progressShown(); }, 20000));
+        EXPECT_TRUE(answerer.messages.isEmpty()) << answerer.messages.join('|').toStdString();
+    }
+    // Before the program's own wait for the first answer (ten seconds) is
+    // over: the first download had ended when the second began.
+    EXPECT_LT(busy.elapsed(), 9000);
+
+    bool answers = false;
+    tab->WebBrowser->page()->runJavaScript("1", QWebEngineScript::MainWorld, [&](const QVariant&) { answers = true; });
+    ASSERT_TRUE(WaitFor([&] { return answers; }, 20000));
+    WaitFor([&] { return false; }, 500); // the abandoned questions' answers arrive
+    EXPECT_EQ(Games(), QStringList{});
+    EXPECT_EQ(List("gamelocal"), before);
 }
 
 // A game's saved data goes to a file and comes back from one; a file that
