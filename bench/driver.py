@@ -43,6 +43,9 @@ PLAY_TABS = 10
 PLAY_SETTLE_S = 8.0
 PLAY_MEASURE_S = 15.0
 FRAMES_MEASURE_S = 8.0
+# A click takes 4-30 ms on a slow host; with six a run, the median of two
+# runs of the benchmark differed by 40 %.
+TOOLBAR_CLICKS = 20
 # The page the CPU rows keep visible, with the other tabs from GAMES behind it.
 VISIBLE_GAME = "snake"
 
@@ -407,6 +410,7 @@ class Bench:
         self.runs = args.runs
         self.settle = args.settle
         self.play_settle, self.play_measure, self.frames_measure = PLAY_SETTLE_S, PLAY_MEASURE_S, FRAMES_MEASURE_S
+        self.toolbar_click_count = TOOLBAR_CLICKS
         pages = os.path.join(work, "pages")
         make_pages(pages, os.path.join(self.build, "demo_site"), os.path.join(self.build, "Ruffle"))
         self.server = start_server([pages, os.path.join(self.build, "demo_site")])
@@ -529,6 +533,7 @@ class Bench:
         """Every part of the game box's side once, the play windows short."""
         self.settle = 1.0
         self.play_settle, self.play_measure, self.frames_measure = 1.0, 2.0, 4.0
+        self.toolbar_click_count = 3
         self.box_session("check")
         self.box_memory("check")
         self.play("check", contenders=("box",))
@@ -683,8 +688,8 @@ class Bench:
         finally:
             box.stop()
 
-    def toolbar_clicks(self, box, clicks=6):
-        for _ in range(clicks):
+    def toolbar_clicks(self, box):
+        for _ in range(self.toolbar_click_count):
             box.send("locate ShowLeftView")
             _, fields = box.wait_event("located", 10)
             if fields[1] == "-":
