@@ -38,10 +38,14 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using platform::ListKind;
 
 namespace {
+
+// How long the program waits for a page to answer a question about itself.
+constexpr int kPageAnswerMs = 10000;
 
 // Runs work under the list operations' silent handler: a field that cannot
 // be read ends the operation without a word.
@@ -120,7 +124,7 @@ bool OpenForGame(std::optional<TGameList>& list, const QString& file, const QStr
 std::optional<QVariant> AskPage(QWebEnginePage* page, const QString& script, const QProgressDialog& progress)
 {
     auto answer = std::make_shared<QVariant>();
-    if (!AwaitAnswer(10000, [&](auto done) {
+    if (!AwaitAnswer(kPageAnswerMs, [&](auto done) {
             page->runJavaScript(script, QWebEngineScript::MainWorld, [answer, done](const QVariant& value) {
                 *answer = value;
                 done();
@@ -178,8 +182,17 @@ void TGameLibrary::Collect()
         return;
     const QString address = page->WebBrowser->LocationURL();
     const bool hasDocument = page->WebBrowser->Document()->Loaded();
+    // A page busy in its own script may answer late or never: the user is
+    // told after a while, and an answer after that changes nothing.
+    auto decided = std::make_shared<bool>(false);
+    QTimer::singleShot(kPageAnswerMs, this, [this, decided, tab = QPointer<TWebPageEx>(page)] {
+        if (!std::exchange(*decided, true) && tab)
+            ShowMessage(QStringLiteral("收藏失败：游戏页面没有回应，请稍后再试。"));
+    });
     // The title is the document's own, read from the page.
-    page->WebBrowser->Document()->title([this, address, hasDocument](const QString& title) {
+    page->WebBrowser->Document()->title([this, address, hasDocument, decided](const QString& title) {
+        if (std::exchange(*decided, true))
+            return;
         const Collected collected = ::Collect(files_.ListFile(ListKind::Favorites), address, title, hasDocument);
         if (collected.message.isEmpty())
             return;

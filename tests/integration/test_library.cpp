@@ -162,6 +162,29 @@ TEST_F(Library, CollectAddsThePageOnceAndTheLeftViewRedraws)
     EXPECT_EQ(List("gamefavorites"), before);
 }
 
+// A page busy in its own script cannot give its title: the user is told so
+// in time, and the late answer collects nothing behind their back.
+TEST_F(Library, CollectOnAPageThatDoesNotAnswerSaysSoAndLaterChangesNothing)
+{
+    TWebPageEx* tab = OpenTab("/game.html");
+    const QByteArray before = List("gamefavorites");
+    RunIn(tab->WebBrowser, "setTimeout(function(){var t=Date.now();while(Date.now()-t<14000);},0);1");
+
+    DialogAnswerer answerer;
+    Click("Collect");
+    EXPECT_TRUE(WaitFor([&] { return !answerer.messages.isEmpty(); }, 12000));
+    EXPECT_EQ(answerer.messages, QStringList{"收藏失败：游戏页面没有回应，请稍后再试。"});
+
+    bool answers = false;
+    tab->WebBrowser->page()->runJavaScript("1", QWebEngineScript::MainWorld, [&](const QVariant&) { answers = true; });
+    ASSERT_TRUE(WaitFor([&] { return answers; }, 20000));
+    WaitFor([&] { return false; }, 800); // the late title arrives
+    EXPECT_EQ(answerer.messages.size(), 1) << answerer.messages.join('|').toStdString();
+    EXPECT_EQ(List("gamefavorites"), before);
+
+    EXPECT_EQ(Command("Collect", 1), QStringList{"该游戏收藏成功！"}) << "once the page answers";
+}
+
 TEST_F(Library, PagesWithOneTitleAndWithoutTitleAreAllCollected)
 {
     for (const char* path : {"/game.html?a", "/game.html?b", "/no_game.html", "/title_html.html"}) {
