@@ -183,12 +183,15 @@ void TGameLibrary::Collect()
     const QString address = page->WebBrowser->LocationURL();
     const bool hasDocument = page->WebBrowser->Document()->Loaded();
     // A page busy in its own script may answer late or never: the user is
-    // told after a while, and an answer after that changes nothing.
+    // told after a while, and an answer after that changes nothing. (A page
+    // without a document, a crashed one among them, is collected silently
+    // or not at all.)
     auto decided = std::make_shared<bool>(false);
-    QTimer::singleShot(kPageAnswerMs, this, [this, decided, tab = QPointer<TWebPageEx>(page)] {
-        if (!std::exchange(*decided, true) && tab)
-            ShowMessage(QStringLiteral("收藏失败：游戏页面没有回应，请稍后再试。"));
-    });
+    if (hasDocument)
+        QTimer::singleShot(kPageAnswerMs, this, [this, decided, tab = QPointer<TWebPageEx>(page)] {
+            if (!std::exchange(*decided, true) && tab)
+                ShowMessage(QStringLiteral("收藏失败：游戏页面没有回应，请稍后再试。"));
+        });
     // The title is the document's own, read from the page.
     page->WebBrowser->Document()->title([this, address, hasDocument, decided](const QString& title) {
         if (std::exchange(*decided, true))

@@ -1,6 +1,7 @@
 // Page processes of the running main window killed as a crash would end
 // them: the program's own pages come back, a game tab says so, the toolbar
 // tells the truth, and every crash is logged.
+#include "DialogAnswerer.h"
 #include "RunningMainWindow.h"
 #include "browser/CrashReloadPolicy.h"
 
@@ -130,6 +131,15 @@ TEST_F(Crashes, CrashedGameTabOffersNoDownloadAndReloadsFromTheToolbar)
     ASSERT_TRUE(WaitFor([&] { return LoggedLines() == 1; }));
     EXPECT_TRUE(folder_.Read("Data/Log.dat").contains(site_.Url("/game.html").toUtf8()));
     EXPECT_TRUE(OwnPagesLoaded()) << "the program's own pages live in a process of their own";
+    {
+        // A crashed page has no document to collect, and no word is said.
+        const QByteArray favorites = folder_.Read("Data/gamefavorites.xml");
+        testing_support::DialogAnswerer answerer;
+        Click("Collect");
+        WaitFor([] { return false; }, 11000);
+        EXPECT_EQ(answerer.messages, QStringList{});
+        EXPECT_EQ(folder_.Read("Data/gamefavorites.xml"), favorites);
+    }
 
     Click("Refresh");
     EXPECT_TRUE(WaitFor([&] { return tab->DownloadReady && !tab->Busy && !ShowsCrashNotice(tab); }));
