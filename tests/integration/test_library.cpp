@@ -119,13 +119,34 @@ protected:
     {
         return RunIn(tab->WebBrowser, "document.documentElement.getAttribute('data-report')").toString();
     }
+    // The loader game's tab once the game has played on the site and offers
+    // its download; null, with a failure, when it does not.
+    TWebPageEx* PlayedLoaderTab()
+    {
+        TWebPageEx* tab = OpenTab("/swf/loader_page.html");
+        if (WaitFor([&] { return LoaderReport(tab).endsWith(" plays=1"); }) && WaitFor([&] { return tab->DownloadReady; }))
+            return tab;
+        ADD_FAILURE() << "the loader game did not play: " << LoaderReport(tab).toStdString();
+        return nullptr;
+    }
+    // Keeps the page's own script running for 14 s, longer than the program
+    // waits for the page's answer.
+    void HoldBusy(TWebPageEx* tab)
+    {
+        RunIn(tab->WebBrowser, "setTimeout(function(){var t=Date.now();while(Date.now()-t<14000);},0);1");
+    }
+    // True once the page answers again.
+    bool WaitUntilAnswering(TWebPageEx* tab)
+    {
+        bool answers = false;
+        tab->WebBrowser->page()->runJavaScript("1", QWebEngineScript::MainWorld, [&](const QVariant&) { answers = true; });
+        return WaitFor([&] { return answers; }, 20000);
+    }
     // Plays the loader game on the site once, downloads it and stops the
     // site; the game's file name, empty when any of it failed.
     QString DownloadTheLoaderGameAndGoOffline()
     {
-        TWebPageEx* tab = OpenTab("/swf/loader_page.html");
-        if (!WaitFor([&] { return LoaderReport(tab).endsWith(" plays=1"); }) || !WaitFor([&] { return tab->DownloadReady; })
-            || Command("Down_active_click", 1) != QStringList{"该游戏下载成功！"})
+        if (!PlayedLoaderTab() || Command("Down_active_click", 1) != QStringList{"该游戏下载成功！"})
             return {};
         site_.Stop();
         return Games().value(0);
@@ -168,20 +189,18 @@ TEST_F(Library, CollectOnAPageThatDoesNotAnswerSaysSoAndLaterChangesNothing)
 {
     TWebPageEx* tab = OpenTab("/game.html");
     const QByteArray before = List("gamefavorites");
-    RunIn(tab->WebBrowser, "setTimeout(function(){var t=Date.now();while(Date.now()-t<14000);},0);1");
+    HoldBusy(tab);
+    {
+        DialogAnswerer answerer;
+        Click("Collect");
+        EXPECT_TRUE(WaitFor([&] { return !answerer.messages.isEmpty(); }, 12000));
+        EXPECT_EQ(answerer.messages, QStringList{"收藏失败：游戏页面没有回应，请稍后再试。"});
 
-    DialogAnswerer answerer;
-    Click("Collect");
-    EXPECT_TRUE(WaitFor([&] { return !answerer.messages.isEmpty(); }, 12000));
-    EXPECT_EQ(answerer.messages, QStringList{"收藏失败：游戏页面没有回应，请稍后再试。"});
-
-    bool answers = false;
-    tab->WebBrowser->page()->runJavaScript("1", QWebEngineScript::MainWorld, [&](const QVariant&) { answers = true; });
-    ASSERT_TRUE(WaitFor([&] { return answers; }, 20000));
-    WaitFor([&] { return false; }, 800); // the late title arrives
-    EXPECT_EQ(answerer.messages.size(), 1) << answerer.messages.join('|').toStdString();
-    EXPECT_EQ(List("gamefavorites"), before);
-
+        ASSERT_TRUE(WaitUntilAnswering(tab));
+        WaitFor([&] { return false; }, 800); // the late title arrives
+        EXPECT_EQ(answerer.messages.size(), 1) << answerer.messages.join('|').toStdString();
+        EXPECT_EQ(List("gamefavorites"), before);
+    }
     EXPECT_EQ(Command("Collect", 1), QStringList{"该游戏收藏成功！"}) << "once the page answers";
 }
 
@@ -351,20 +370,16 @@ TEST_F(Library, AGameOfSeveralFilesIsKeptWholeAndPlaysOffline)
 // success; once it answers again, the download takes the game whole.
 TEST_F(Library, APageThatDoesNotAnswerGetsNoPartialDownload)
 {
-    TWebPageEx* tab = OpenTab("/swf/loader_page.html");
-    ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab).endsWith(" plays=1"); })) << LoaderReport(tab).toStdString();
-    ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
+    TWebPageEx* tab = PlayedLoaderTab();
+    ASSERT_TRUE(tab);
     const QByteArray before = List("gamelocal");
-    // Longer than the program waits for the page's answer.
-    RunIn(tab->WebBrowser, "setTimeout(function(){var t=Date.now();while(Date.now()-t<14000);},0);1");
+    HoldBusy(tab);
 
     EXPECT_EQ(Command("Down_active_click", 1), QStringList{"下载失败：游戏页面没有回应，请稍后再试。"});
     EXPECT_EQ(Games(), QStringList{});
     EXPECT_EQ(List("gamelocal"), before);
 
-    bool answers = false;
-    tab->WebBrowser->page()->runJavaScript("1", QWebEngineScript::MainWorld, [&](const QVariant&) { answers = true; });
-    ASSERT_TRUE(WaitFor([&] { return answers; }, 20000));
+    ASSERT_TRUE(WaitUntilAnswering(tab));
     EXPECT_EQ(Command("Down_active_click", 1), QStringList{"该游戏下载成功！"});
     const QStringList games = Games();
     ASSERT_EQ(games.size(), 1);
@@ -377,11 +392,10 @@ TEST_F(Library, APageThatDoesNotAnswerGetsNoPartialDownload)
 // page has not answered: the next click starts a new one.
 TEST_F(Library, ACancelWhileThePageIsAskedEndsTheDownloadAtOnce)
 {
-    TWebPageEx* tab = OpenTab("/swf/loader_page.html");
-    ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab).endsWith(" plays=1"); })) << LoaderReport(tab).toStdString();
-    ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
+    TWebPageEx* tab = PlayedLoaderTab();
+    ASSERT_TRUE(tab);
     const QByteArray before = List("gamelocal");
-    RunIn(tab->WebBrowser, "setTimeout(function(){var t=Date.now();while(Date.now()-t<14000);},0);1");
+    HoldBusy(tab);
     QElapsedTimer busy;
     busy.start();
 
@@ -402,9 +416,7 @@ TEST_F(Library, ACancelWhileThePageIsAskedEndsTheDownloadAtOnce)
     // over: the first download had ended when the second began.
     EXPECT_LT(busy.elapsed(), 9000);
 
-    bool answers = false;
-    tab->WebBrowser->page()->runJavaScript("1", QWebEngineScript::MainWorld, [&](const QVariant&) { answers = true; });
-    ASSERT_TRUE(WaitFor([&] { return answers; }, 20000));
+    ASSERT_TRUE(WaitUntilAnswering(tab));
     WaitFor([&] { return false; }, 500); // the abandoned questions' answers arrive
     EXPECT_EQ(Games(), QStringList{});
     EXPECT_EQ(List("gamelocal"), before);
@@ -607,9 +619,8 @@ TEST_F(Library, FilesLoadedAfterTheDownloadAreKeptWhileTheGamePlaysOnline)
     const auto clickMovie = [&](TWebPageEx* tab) {
         QTest::mouseClick(tab->WebBrowser->focusProxy(), Qt::LeftButton, {}, QPoint(240, 180));
     };
-    TWebPageEx* tab = OpenTab("/swf/loader_page.html");
-    ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab).endsWith(" plays=1"); })) << LoaderReport(tab).toStdString();
-    ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
+    TWebPageEx* tab = PlayedLoaderTab();
+    ASSERT_TRUE(tab);
     ASSERT_EQ(Command("Down_active_click", 1), QStringList{"该游戏下载成功！"});
     const QString stem = Games().value(0).section('.', 0, 0);
     const QString sound = QStringLiteral("127.0.0.1_%1/swf/loader_sound.mp3").arg(site_.Port());
