@@ -315,7 +315,8 @@ void TGameLibrary::Download()
     // what it saved (its shared objects). Without them the copy would be
     // missing files the movie loaded once and will not load again here.
     const std::optional<QVariantList> loads = PageLoads(page, progress);
-    const std::optional<QVariantMap> pageSaves = page && loads ? PageSaves(page, source, progress) : std::nullopt;
+    const std::optional<QVariantMap> pageSaves =
+        page && loads && !progress.wasCanceled() ? PageSaves(page, source, progress) : std::nullopt;
     if (!page || progress.wasCanceled())
         return; // the tab was closed while it answered, or the user gave up
     if (!pageSaves) {
