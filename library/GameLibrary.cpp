@@ -183,18 +183,27 @@ void TGameLibrary::Collect()
     const QString address = page->WebBrowser->LocationURL();
     const bool hasDocument = page->WebBrowser->Document()->Loaded();
     // A page busy in its own script may answer late or never: the user is
-    // told after a while, and an answer after that changes nothing. (A page
-    // without a document, a crashed one among them, is collected silently
-    // or not at all.)
+    // told after a while, and an answer after that changes nothing. Clicks
+    // meanwhile are answered by that one message. (A page without a
+    // document, a crashed one among them, is collected silently or not at
+    // all.)
+    if (collecting_.contains(page))
+        return;
     auto decided = std::make_shared<bool>(false);
-    if (hasDocument)
-        QTimer::singleShot(kPageAnswerMs, this, [this, decided, tab = QPointer<TWebPageEx>(page)] {
-            if (!std::exchange(*decided, true) && tab)
+    const auto decide = [this, decided, tab = QPointer<TWebPageEx>(page)] {
+        collecting_.removeIf([&](const QPointer<TWebPageEx>& waiting) { return !waiting || waiting == tab; });
+        return !std::exchange(*decided, true);
+    };
+    if (hasDocument) {
+        collecting_.append(page);
+        QTimer::singleShot(kPageAnswerMs, this, [this, decide, tab = QPointer<TWebPageEx>(page)] {
+            if (decide() && tab)
                 ShowMessage(QStringLiteral("收藏失败：游戏页面没有回应，请稍后再试。"));
         });
+    }
     // The title is the document's own, read from the page.
-    page->WebBrowser->Document()->title([this, address, hasDocument, decided](const QString& title) {
-        if (std::exchange(*decided, true))
+    page->WebBrowser->Document()->title([this, address, hasDocument, decide](const QString& title) {
+        if (!decide())
             return;
         const Collected collected = ::Collect(files_.ListFile(ListKind::Favorites), address, title, hasDocument);
         if (collected.message.isEmpty())

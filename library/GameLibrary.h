@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -99,6 +100,8 @@ private:
     platform::TProgramFiles files_;
     TGameSaves* saves_;
     bool downloading_ = false;
+    // Tabs whose collect waits for the page's answer.
+    QList<QPointer<TWebPageEx>> collecting_;
     std::optional<platform::ListKind> pickedKind_;
     QString pickedName_;
     // The entry as the left page drew it, when it gave its identity.

@@ -193,6 +193,9 @@ TEST_F(Library, CollectOnAPageThatDoesNotAnswerSaysSoAndLaterChangesNothing)
     {
         DialogAnswerer answerer;
         Click("Collect");
+        // A second click while the page is asked adds no question of its own.
+        WaitFor([&] { return false; }, 100);
+        Click("Collect");
         EXPECT_TRUE(WaitFor([&] { return !answerer.messages.isEmpty(); }, 12000));
         EXPECT_EQ(answerer.messages, QStringList{"收藏失败：游戏页面没有回应，请稍后再试。"});
 
