@@ -190,9 +190,14 @@ void TGameLibrary::Collect()
     if (collecting_.contains(page))
         return;
     auto decided = std::make_shared<bool>(false);
+    // The first of the answer and the timer decides; only it ends the wait,
+    // since another collect on the tab may be waiting by the time the other
+    // comes.
     const auto decide = [this, decided, tab = QPointer<TWebPageEx>(page)] {
+        if (std::exchange(*decided, true))
+            return false;
         collecting_.removeIf([&](const QPointer<TWebPageEx>& waiting) { return !waiting || waiting == tab; });
-        return !std::exchange(*decided, true);
+        return true;
     };
     if (hasDocument) {
         collecting_.append(page);
