@@ -48,6 +48,10 @@ FRAMES_MEASURE_S = 8.0
 TOOLBAR_CLICKS = 20
 # The page the CPU rows keep visible, with the other tabs from GAMES behind it.
 VISIBLE_GAME = "snake"
+# Start-ups of the bare view and the game box, one right after the other, on
+# top of each run's own: with one of each a run, three runs gave 1.24x and
+# 1.43x against the bare view twenty minutes apart.
+START_PAIRS = 4
 
 ROW = "%-40s %-34s %12s %12s %8s %10s  %s"
 
@@ -524,6 +528,7 @@ class Bench:
         self.bare_run(run)
         self.chromium_start(run)
         self.box_session(run)
+        self.start_pairs(run)
         self.chromium_memory(run)
         self.box_memory(run)
         self.play(run)
@@ -632,11 +637,46 @@ class Bench:
             finally:
                 process.stop(gently=contender == "box")
 
-    def bare_run(self, run):
-        bare = self.start_bare(run)
+    def bare_startup(self, tag):
+        """Starts the bare view and takes its start-up sample; the view goes on."""
+        bare = self.start_bare(tag)
         try:
-            loaded = self.server.beacons.wait("start", "bare-%s" % run, 60)
+            loaded = self.server.beacons.wait("start", "bare-%s" % tag, 60)
             self.add("startup_bare_s", loaded - bare.started)
+        except BaseException:
+            bare.stop()
+            raise
+        return bare
+
+    def box_startup(self, tag):
+        """Starts the game box and takes its start-up sample; the box goes on."""
+        box = self.start_box(tag)
+        try:
+            beacon = self.server.beacons.wait("start", "box-%s" % tag, 60)
+            box.wait_event("home-complete", 60)
+            try:
+                written, _ = box.wait_event("toolbar-written", 5, lambda t, f: f == ["home=1"])
+                self.add("startup_box_s", max(beacon, written) - box.started)
+            except TimeoutError:
+                # The toolbar page was still loading when the home page
+                # completed; the program then leaves the page's own states.
+                log("start %s: the toolbar page completed after the home page; no start-up sample" % tag)
+                self.add("startup_unwritten", 1)
+        except BaseException:
+            box.stop()
+            raise
+        return box
+
+    def start_pairs(self, run):
+        """Start-ups only, the bare view and the game box taking turns at going first."""
+        for pair in range(1, START_PAIRS + 1):
+            order = (self.bare_startup, self.box_startup)
+            for startup in order if pair % 2 else reversed(order):
+                startup("%s-%d" % (run, pair)).stop()
+
+    def bare_run(self, run):
+        bare = self.bare_startup(run)
+        try:
             bare.wait_event("loaded", 30)
             for game in GAMES:
                 bare.send("open " + self.url("/games/%s-ruffle.html?bare-%s" % (game, run)))
@@ -654,18 +694,8 @@ class Bench:
             chromium.stop(gently=False)
 
     def box_session(self, run):
-        box = self.start_box(run)
+        box = self.box_startup(run)
         try:
-            beacon = self.server.beacons.wait("start", "box-%s" % run, 60)
-            box.wait_event("home-complete", 60)
-            try:
-                written, _ = box.wait_event("toolbar-written", 5, lambda t, f: f == ["home=1"])
-                self.add("startup_box_s", max(beacon, written) - box.started)
-            except TimeoutError:
-                # The toolbar page was still loading when the home page
-                # completed; the program then leaves the page's own states.
-                log("run %s: the toolbar page completed after the home page; no start-up sample" % run)
-                self.add("startup_unwritten", 1)
             box.send("stall")
             _, fields = box.wait_event("stall", 10)
             self.add("stall_startup_ms", float(fields[0]))
@@ -786,8 +816,8 @@ def main():
     parser.add_argument("--settle", type=float, default=5.0,
                         help="seconds the games play before memory is taken")
     parser.add_argument("--results", help="write every sample to this JSON file")
-    parser.add_argument("--only", choices=("bare", "chromium-start", "box", "chromium-memory", "box-memory", "play",
-                                           "click"),
+    parser.add_argument("--only", choices=("bare", "chromium-start", "box", "start-pairs", "chromium-memory",
+                                           "box-memory", "play", "click"),
                         help="run one part only, printing its samples (for looking into a figure)")
     parser.add_argument("--check", action="store_true",
                         help="run the game box's side once, shortened, judging no figure")
@@ -807,6 +837,7 @@ def main():
             log("run %d of %d" % (run, args.runs))
             if args.only:
                 {"bare": bench.bare_run, "chromium-start": bench.chromium_start, "box": bench.box_session,
+                 "start-pairs": bench.start_pairs,
                  "chromium-memory": bench.chromium_memory, "box-memory": bench.box_memory, "play": bench.play,
                  "click": bench.click_to_frame}[args.only](run)
             else:
