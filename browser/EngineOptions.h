@@ -7,8 +7,11 @@
 namespace engine_options {
 
 // The engine's switches: the user's own (QTWEBENGINE_CHROMIUM_FLAGS), then
-// the program's. The tabs of one site share one renderer process
-// (--process-per-site), unless the user chose a process model. The player's
+// the program's. Each site's pages, and each local game, get a renderer
+// process of their own, which all the tabs of that site share
+// (--site-per-process with --process-per-site), unless the user chose a
+// process model: a page that crashes or never gives its thread back takes
+// only its own site's tabs with it. The player's
 // WebAssembly is compiled a function at a time, when first called
 // (--wasm-lazy-compilation), and what the script engine still compiles and
 // checks in the background takes one worker thread at most

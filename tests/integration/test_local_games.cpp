@@ -98,25 +98,30 @@ TEST_F(LocalGames, AWebPageCannotReachALocalGame)
     EXPECT_FALSE(WaitFor([&] { return web->WebBrowser->title().startsWith("hostname="); }, 3000));
 }
 
-TEST_F(LocalGames, AGameHasAPageProcessApartFromTheProgramsPages)
+TEST_F(LocalGames, AGameHasAPageProcessApartFromTheProgramsPagesAndTheWebs)
 {
     TWebPageEx* tab = Play(QStringLiteral("探针"));
     ASSERT_TRUE(WaitFor([&] { return tab->WebBrowser->title().startsWith("hostname="); }));
     const qint64 game = Pid(tab->WebBrowser);
     const qint64 top = Pid(form_->wb_top);
     const qint64 left = Pid(form_->wb_left);
+    const qint64 web = Pid(Home()->WebBrowser);
     ASSERT_NE(game, 0);
     EXPECT_NE(game, top);
     EXPECT_NE(game, left);
+    EXPECT_NE(game, web);
     // Nor does a game of the web, in the first tab.
-    EXPECT_NE(Pid(Home()->WebBrowser), top);
-    EXPECT_NE(Pid(Home()->WebBrowser), left);
+    EXPECT_NE(web, top);
+    EXPECT_NE(web, left);
 
-    // The game's process ending leaves the toolbar and the left view alive.
+    // The game's process ending leaves the toolbar, the left view and the
+    // web's tabs alive.
     ASSERT_EQ(::kill(pid_t(game), SIGKILL), 0);
     ASSERT_TRUE(WaitFor([&] { return Pid(tab->WebBrowser) != game; }));
     EXPECT_EQ(Pid(form_->wb_top), top);
     EXPECT_EQ(Pid(form_->wb_left), left);
+    EXPECT_EQ(Pid(Home()->WebBrowser), web);
+    EXPECT_TRUE(Answers(Home()->WebBrowser, 5000));
     EXPECT_TRUE(Answers(form_->wb_top, 5000));
     EXPECT_TRUE(Answers(form_->wb_left, 5000));
 }
