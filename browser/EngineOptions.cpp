@@ -2,6 +2,7 @@
 
 #include "platform/GraphicsDevice.h"
 
+#include <QLocale>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QtGlobal>
@@ -60,6 +61,7 @@ bool windowingSystemAsked = false;
 
 void BeforeApplication(const std::filesystem::path& devices)
 {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", ChromiumFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
     for (const char* choice : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_XCB_GL_INTEGRATION"})
         if (qEnvironmentVariableIsSet(choice))

@@ -792,6 +792,19 @@ TEST_F(Pages, HugePageTextsNeverStallTheWindow)
     EXPECT_TRUE(page->WebBrowser->LocationURL().startsWith(site_.Url("/huge_name.html#aaaa")));
 }
 
+TEST_F(Pages, TheEngineSpeaksTheWindowsLanguage)
+{
+    TWebPageEx* page = Open(site_.Url("/title30.html"));
+    EXPECT_EQ(testing_support::RunScript(page->WebBrowser, QStringLiteral("navigator.languages[0]")).toString(),
+              QStringLiteral("zh"));
+    // The engine's own page for an address where nothing answers.
+    page->WebBrowser->Navigate(QStringLiteral("http://127.0.0.1:%1/").arg(testing_support::FreePort()));
+    ASSERT_TRUE(WaitForCompletion(page));
+    const QString text =
+        testing_support::RunScript(page->WebBrowser, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("无法访问此网站"))) << text.toStdString();
+}
+
 TEST_F(Pages, OpenPageMakesTheNewTabActiveWithOneOnChange)
 {
     Open(site_.Url("/title30.html"), false);
