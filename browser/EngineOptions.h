@@ -21,10 +21,11 @@ namespace engine_options {
 // font lookups of the player's first layout) are not starved meanwhile.
 QByteArray ChromiumFlags(const QByteArray& userFlags);
 
-// Before the application object: the engine is to speak the window's
-// language, simplified Chinese, whatever the system's (its own pages, such
-// as the one for an address it cannot reach, and the language pages are
-// asked for); ChromiumFlags into QTWEBENGINE_CHROMIUM_FLAGS.
+// Before the application object: simplified Chinese becomes the default
+// locale, whatever the system's, so that the engine speaks the window's
+// language (in its own pages, such as the one for an address it cannot
+// reach, and in the language it asks pages for); ChromiumFlags into
+// QTWEBENGINE_CHROMIUM_FLAGS.
 // Without a graphics device OpenGL could only be emulated on the processor,
 // which costs far more than drawing the engine's frames with Qt Quick's
 // software renderer: that renderer is chosen, and the windowing system is
