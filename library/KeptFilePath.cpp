@@ -45,15 +45,27 @@ QString CutBytes(const QString& text, int maxBytes)
     return cut;
 }
 
-QString SafeName(QString name)
+// A name marked with a hash of what it stands for, before its extension.
+QString Marked(const QString& name, const QString& original)
 {
+    const auto [stem, extension] = SplitExtension(name);
+    return stem + QLatin1Char('~') + ShortHash(original) + extension;
+}
+
+QString SafeName(const QString& original)
+{
+    QString name = original;
     for (QChar& c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|~").contains(c)
             || c.category() == QChar::Other_Surrogate)
             c = QLatin1Char('_');
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || Reserved(name)
         || name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         name.prepend(QLatin1Char('_'));
+    // A name that had to change is told apart from the name it became, and
+    // from every other that became the same (a "~" only ever comes so).
+    if (name != original)
+        name = Marked(name, original);
     if (name.toUtf8().size() > kKeptNameMaxBytes) {
         const auto [stem, extension] = SplitExtension(name);
         const QString mark = QLatin1Char('~') + ShortHash(name);
@@ -80,18 +92,15 @@ std::optional<QString> KeptFilePath(const QUrl& address)
     QStringList segments = address.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
     if (!segments.isEmpty() && segments.first().isEmpty())
         segments.removeFirst();
-    if (segments.isEmpty() || segments.last().isEmpty()) {
-        if (!segments.isEmpty())
-            segments.removeLast();
-        segments << QStringLiteral("index.html");
-    }
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        QString name = QUrl::fromPercentEncoding(segments[i].toUtf8());
-        if (i == segments.size() - 1 && address.hasQuery()) {
-            const auto [stem, extension] = SplitExtension(name);
-            name = stem + QLatin1Char('~') + ShortHash(address.query(QUrl::FullyEncoded)) + extension;
-        }
-        parts << SafeName(name);
-    }
+    // A folder's own address names a file of its own in that folder.
+    const bool folder = segments.isEmpty() || segments.last().isEmpty();
+    if (folder && !segments.isEmpty())
+        segments.removeLast();
+    for (const QString& segment : std::as_const(segments))
+        parts << SafeName(QUrl::fromPercentEncoding(segment.toUtf8()));
+    if (folder)
+        parts << Marked(QStringLiteral("index.html"), QStringLiteral("/"));
+    if (address.hasQuery())
+        parts.last() = Marked(parts.last(), address.query(QUrl::FullyEncoded));
     return parts.join(QLatin1Char('/'));
 }

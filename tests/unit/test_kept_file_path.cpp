@@ -3,6 +3,7 @@
 #include "library/KeptFilePath.h"
 
 #include <QDir>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,12 +17,12 @@ TEST(KeptFilePath, LaysFilesOutByHostAndPath)
         {"http://games.test/g/level1.xml", "games.test/g/level1.xml"},
         {"https://CDN.Games.test/a/b/c/sound.mp3", "cdn.games.test/a/b/c/sound.mp3"},
         {"http://127.0.0.1:8000/swf/tiny.swf", "127.0.0.1_8000/swf/tiny.swf"},
-        {"http://games.test/", "games.test/index.html"},
-        {"http://games.test", "games.test/index.html"},
-        {"http://games.test/dir/", "games.test/dir/index.html"},
+        {"http://games.test/", "games.test/index~8a5edab2.html"},
+        {"http://games.test", "games.test/index~8a5edab2.html"},
+        {"http://games.test/dir/", "games.test/dir/index~8a5edab2.html"},
         {"http://games.test/%E8%B4%AA%E5%90%83%E8%9B%87.swf", "games.test/贪吃蛇.swf"},
         {"http://games.test/a%20b.png", "games.test/a b.png"},
-        {"http://games.test/a//b.png", "games.test/a/_/b.png"},
+        {"http://games.test/a//b.png", "games.test/a/_~e3b0c442/b.png"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeptFilePath(QUrl(QString::fromUtf8(c.address))).value_or("(none)").toStdString(), c.path) << c.address;
@@ -79,6 +80,22 @@ TEST(KeptFilePath, HostileAddressesStayInTheGamesFolder)
           QStringLiteral("http://g.test/./x.swf"), QStringLiteral("http://g.test/%2e/x.swf"),
           QStringLiteral("http://g.test/C:%5cwindows%5cx.swf")})
         ExpectContained(address);
+}
+
+// Addresses whose names become the same safe name, or a folder's address
+// beside the file the folder names, are kept apart.
+TEST(KeptFilePath, AddressesThatLookAlikeAreKeptApart)
+{
+    const QStringList alike{"http://g.test/k/a%2Fb.txt", "http://g.test/k/a%2fb.txt", "http://g.test/k/a|b.txt",
+                            "http://g.test/k/a%3Fb.txt", "http://g.test/k/a_b.txt", "http://g.test/k/a~b.txt",
+                            "http://g.test/k/a%5Cb.txt", "http://g.test/k/a:b.txt", "http://g.test/k/a*b.txt"};
+    QSet<QString> paths;
+    for (const QString& address : alike)
+        paths.insert(KeptFilePath(QUrl(address)).value_or("(none)"));
+    EXPECT_EQ(paths.size(), alike.size() - 1) << "only %2F and %2f are one address";
+    EXPECT_NE(KeptFilePath(QUrl("http://g.test/dir/")), KeptFilePath(QUrl("http://g.test/dir/index.html")));
+    EXPECT_NE(KeptFilePath(QUrl("http://g.test/a//b")), KeptFilePath(QUrl("http://g.test/a/_/b")));
+    EXPECT_EQ(KeptFilePath(QUrl("http://g.test/k/a_b.txt")), "g.test/k/a_b.txt") << "a plain name stays as it is";
 }
 
 TEST(KeptFilePath, LongNamesKeepTheirExtensionAndStayApart)
