@@ -211,6 +211,10 @@ void TMainForm::FormCreate()
     client->addWidget(pager_web, 1);
 
     Library = new TGameLibrary(wb_left, pager_web, this, Files, this);
+    connect(Library, &TGameLibrary::StatusText, lbl_status, [this](const QString& text) {
+        lbl_status->setText(text);
+        lbl_status->setToolTip(text);
+    });
     connect(Library, &TGameLibrary::EntryMenuRequested, pm_left, [this](QPoint screen, platform::ListKind kind) {
         // Only a local game has saved data of its own.
         menu_exportSaves->setVisible(kind == platform::ListKind::Local);

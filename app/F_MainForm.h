@@ -53,6 +53,8 @@ public:
     QLabel* lbl_report = nullptr;
     QLabel* lbl_home = nullptr;
     QLabel* lbl_update = nullptr;
+    // What the game library is doing in the background.
+    QLabel* lbl_status = nullptr;
     QLabel* img_wave = nullptr;
     QMenu* pm_tray = nullptr;
     QMenu* pm_left = nullptr;

@@ -57,6 +57,8 @@ void TMainForm::CreateStatusBar()
     lbl_softversion = NewLabel("lbl_softversion", pnl_bottom, QStringLiteral("主程序版本："), false);
     img_update = NewPicture("img_update", pnl_bottom, QStringLiteral("update.bmp"), true);
     lbl_update = NewLabel("lbl_update", pnl_bottom, QStringLiteral("检查更新"), true);
+    lbl_status = NewLabel("lbl_status", pnl_bottom, QString(), false);
+    lbl_status->setTextFormat(Qt::PlainText);
     img_wave = NewPicture("img_wave", pnl_bottom, QStringLiteral("VolumeMuteOn.bmp"), true);
     tb_wave = new QSlider(Qt::Horizontal, pnl_bottom);
     tb_wave->setObjectName(QStringLiteral("tb_wave"));
@@ -78,7 +80,8 @@ void TMainForm::PlaceStatusBarControls()
         return;
     const std::pair<QWidget*, Placement> places[] = {
         {lbl_softversion, {6, 4, 179, 12, false}}, {img_update, {196, 3, 14, 14, false}},
-        {lbl_update, {213, 4, 48, 12, false}},     {img_wave, {561, 0, 20, 20, true}},
+        {lbl_update, {213, 4, 48, 12, false}},     {lbl_status, {270, 4, 285, 12, false}},
+        {img_wave, {561, 0, 20, 20, true}},
         {tb_wave, {584, -4, 113, 23, true}},       {img_home, {732, 0, 20, 20, true}},
         {lbl_home, {754, 4, 72, 12, true}},        {img_report, {860, 0, 20, 18, true}},
         {lbl_report, {882, 4, 48, 12, true}},

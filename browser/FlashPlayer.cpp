@@ -131,6 +131,7 @@ void Install(QWebEngineProfile* profile, const QString& playerFolder)
         files->SetFolder(playerFolder);
     else
         profile->installUrlSchemeHandler(kScheme, new PlayerFiles(playerFolder, profile));
+    local_games::KeepOffline(profile);
 }
 
 void OfferTo(QWebEnginePage* page)

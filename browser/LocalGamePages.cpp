@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 
 namespace local_games {
@@ -62,7 +64,29 @@ QUrl GamePage(const QString& gamesFolder, const QString& fileName, const QString
     return page;
 }
 
+bool IsAnyGameOrigin(const QUrl& url)
+{
+    return url.scheme() == QLatin1String(flash::kScheme) && url.host().startsWith(QLatin1String("game-"));
+}
+
+class OfflineGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.requestUrl().scheme() != QLatin1String(flash::kScheme)
+            && (IsAnyGameOrigin(info.initiator()) || IsAnyGameOrigin(info.firstPartyUrl())))
+            info.block(true);
+    }
+};
+
 } // namespace
+
+void KeepOffline(QWebEngineProfile* profile)
+{
+    if (!profile->findChild<OfflineGuard*>(QString(), Qt::FindDirectChildrenOnly))
+        profile->setUrlRequestInterceptor(new OfflineGuard(profile));
+}
 
 QUrl SavesPage(const QString& gamesFolder, const QString& fileName)
 {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+class QWebEngineProfile;
 class QWebEngineUrlRequestJob;
 
 namespace local_games {
@@ -33,5 +34,10 @@ QString FileFor(const QString& gamesFolder, const QString& fileName, const QStri
 // Answers a request addressed to a game's origin and gives true; any other
 // host gives false and leaves the job alone.
 bool Serve(QWebEngineUrlRequestJob* job);
+
+// Keeps the games' pages of profile off the network: nothing that a game's
+// page, or a window or frame it opened, asks for leaves the program's own
+// scheme (no image, beacon, fetch, socket, navigation or form).
+void KeepOffline(QWebEngineProfile* profile);
 
 } // namespace local_games

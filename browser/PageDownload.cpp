@@ -1,6 +1,7 @@
 #include "PageDownload.h"
 
 #include "GameDownloadCheck.h"
+#include "PageRequests.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineUrlRequestInterceptor>
 
 namespace {
 
@@ -40,24 +40,11 @@ QHash<const QWebEnginePage*, int>& BusyPages()
 
 } // namespace
 
-// Sees every request of the page's top frame while the transfer is being
-// asked for: the download's own request and each redirect after it.
-class TPageDownload::Redirects : public QWebEngineUrlRequestInterceptor {
-public:
-    explicit Redirects(TPageDownload* download) : QWebEngineUrlRequestInterceptor(download), download_(download) {}
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame && !download_->Follow(info.requestUrl()))
-            info.block(true);
-    }
-
-private:
-    TPageDownload* download_;
-};
-
 TPageDownload::TPageDownload(QWebEnginePage* page, QObject* parent)
-    : QObject(parent), page_(page), redirects_(new Redirects(this))
+    : QObject(parent), page_(page)
 {
+    stall_.setSingleShot(true);
+    connect(&stall_, &QTimer::timeout, this, [this] { End(Failed, QStringLiteral("No data for %1 s").arg(StallMs / 1000)); });
 }
 
 TPageDownload::~TPageDownload()
@@ -90,9 +77,11 @@ void TPageDownload::Start(const QUrl& source, const QString& target)
     }
     hop_ = source;
     requesting_ = true;
+    stall_.start(StallMs);
     busyPage_ = page_;
     ++BusyPages()[busyPage_];
-    page_->setUrlRequestInterceptor(redirects_);
+    hops_ = {source};
+    TPageRequests::Of(page_)->SetNavigationGuard([this](const QUrl& url) { return Follow(url); });
     connect(page_->profile(), &QWebEngineProfile::downloadRequested, this, &TPageDownload::Requested);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
         if (requesting_)
@@ -120,6 +109,7 @@ bool TPageDownload::Follow(const QUrl& url)
         return true;
     if (url == hop_ || GameFileRedirectAllowed(hop_, url)) {
         hop_ = url;
+        hops_.append(url);
         return true;
     }
     // Not inside the engine's call.
@@ -131,16 +121,21 @@ bool TPageDownload::Follow(const QUrl& url)
 
 void TPageDownload::Requested(QWebEngineDownloadRequest* request)
 {
-    if (!requesting_ || request->page() != page_)
+    // A download the page started itself meanwhile is not the file asked
+    // for.
+    if (!requesting_ || request->page() != page_ || !hops_.contains(request->url()))
         return;
     requesting_ = false;
     if (page_)
-        page_->setUrlRequestInterceptor(nullptr);
+        TPageRequests::Of(page_)->SetNavigationGuard(nullptr);
     request_ = request;
     const QFileInfo part(PartOf(target_));
     request->setDownloadDirectory(part.absolutePath());
     request->setDownloadFileName(part.fileName());
-    auto progress = [this] { emit Progress(request_->receivedBytes(), request_->totalBytes() > 0 ? request_->totalBytes() : -1); };
+    auto progress = [this] {
+        stall_.start(StallMs);
+        emit Progress(request_->receivedBytes(), request_->totalBytes() > 0 ? request_->totalBytes() : -1);
+    };
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, progress);
     connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, progress);
     connect(request, &QWebEngineDownloadRequest::stateChanged, this, [this](QWebEngineDownloadRequest::DownloadState state) {
@@ -171,11 +166,12 @@ void TPageDownload::End(Result result, const QString& error)
         return;
     result_ = result;
     error_ = error;
+    stall_.stop();
     if (busyPage_ && --BusyPages()[busyPage_] <= 0)
         BusyPages().remove(busyPage_);
     busyPage_ = nullptr;
     if (requesting_ && page_)
-        page_->setUrlRequestInterceptor(nullptr);
+        TPageRequests::Of(page_)->SetNavigationGuard(nullptr);
     requesting_ = false;
     if (page_)
         disconnect(page_->profile(), nullptr, this, nullptr);

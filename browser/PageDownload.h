@@ -8,15 +8,15 @@
 // is complete, and only then is that renamed to the target; a failed or
 // cancelled transfer leaves nothing behind. (The engine writes the file
 // itself, so this rename stands in for the program's atomic-write helper.)
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QWebEngineDownloadRequest;
 class QWebEnginePage;
-class QWebEngineUrlRequestInfo;
-class QWebEngineUrlRequestInterceptor;
 
 class TPageDownload : public QObject {
     Q_OBJECT
@@ -34,14 +34,15 @@ public:
     // Whether a transfer this page asked for is still under way.
     static bool Busy(const QWebEnginePage* page);
 
+    // A transfer that gets no answer or no data for this long fails.
+    int StallMs = 30000;
+
 signals:
     // total is -1 while the size is unknown.
     void Progress(qint64 received, qint64 total);
     void Finished(TPageDownload::Result result);
 
 private:
-    class Redirects;
-
     void Requested(QWebEngineDownloadRequest* request);
     bool Follow(const QUrl& url);
     void Transferred();
@@ -49,11 +50,12 @@ private:
 
     QPointer<QWebEnginePage> page_;
     const QWebEnginePage* busyPage_ = nullptr;
-    Redirects* redirects_;
     QPointer<QWebEngineDownloadRequest> request_;
     QUrl hop_;        // the address the next request may come from
+    QList<QUrl> hops_; // every address followed so far
     bool requesting_ = false;
     QString target_;
+    QTimer stall_;
     Result result_ = Running;
     QString error_;
 };

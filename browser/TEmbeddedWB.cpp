@@ -4,6 +4,7 @@
 #include "CrashNotice.h"
 #include "MSHTMLEvents.h"
 #include "OutsideLinks.h"
+#include "PageRequests.h"
 #include "THTMLDocument.h"
 #include "platform/ErrorReport.h"
 
@@ -28,6 +29,7 @@ class TEmbeddedWBPage : public QWebEnginePage {
 public:
     explicit TEmbeddedWBPage(TEmbeddedWB* view) : QWebEnginePage(BrowserProfile(), view), view_(view)
     {
+        TPageRequests::Of(this);
         // createWindow (left as it is: no page) is asked first and is not
         // told whether the user asked for the window; this request is.
         connect(this, &QWebEnginePage::newWindowRequested, this,

@@ -76,14 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QUrl movie(QString::fromUtf8(fields[1]), QUrl::StrictMode);
     const QUrl page(QString::fromUtf8(fields[2]), QUrl::StrictMode);
-    QVariantList loads;
+    QList<QUrl> loads;
     for (qsizetype i = 1; i < fields.size(); ++i) {
         const QString url = QString::fromUtf8(fields[i]);
         CheckPath(QUrl(url));
         CheckPath(QUrl(url, QUrl::StrictMode));
         if (i >= 3)
-            loads << QVariantMap{{QStringLiteral("requested"), url}, {QStringLiteral("url"), url},
-                                 {QStringLiteral("ok"), true}, {QStringLiteral("type"), QStringLiteral("text/plain")}};
+            loads << QUrl(url, QUrl::StrictMode);
     }
 
     const QList<TKeptFile> kept = FilesToKeep(loads, movie);
@@ -96,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         paths.insert(file.path);
     }
 
-    const QByteArray written = KeptManifest(page, movie, kept, folder, QDateTime(QDate(2026, 12, 11), QTime(9, 30, 5)));
+    const QByteArray written = KeptManifest(page, movie, kept, QDateTime(QDate(2026, 12, 11), QTime(9, 30, 5)));
     const QJsonObject read = QJsonDocument::fromJson(written).object();
     const QJsonArray files = read.value(QStringLiteral("files")).toArray();
     CHECK(files.size() == kept.size());

@@ -7,12 +7,14 @@
 #include "LocalGameFile.h"
 #include "GameSaves.h"
 #include "KeptFiles.h"
+#include "KeptFilesFetch.h"
 #include "KeptFilesTopUp.h"
 #include "LocalGameImport.h"
 #include "PageWait.h"
 #include "TGameList.h"
 #include "browser/O_WebPageControlEx.h"
 #include "browser/PageDownload.h"
+#include "browser/PageRequests.h"
 #include "browser/TEmbeddedWB.h"
 #include "browser/THTMLDocument.h"
 #include "platform/AtomicFile.h"
@@ -222,13 +224,6 @@ void TGameLibrary::Collect()
     });
 }
 
-std::optional<QVariantList> TGameLibrary::PageLoads(TWebPageEx* page, const QProgressDialog& progress)
-{
-    if (const std::optional<QVariant> loads = AskPage(page->WebBrowser->page(), NotedLoadsScript(), progress))
-        return loads->toList();
-    return std::nullopt;
-}
-
 std::optional<QVariantMap> TGameLibrary::PageSaves(TWebPageEx* page, const QUrl& movie,
                                                    const QProgressDialog& progress)
 {
@@ -250,12 +245,12 @@ std::optional<QVariantMap> TGameLibrary::PageSaves(TWebPageEx* page, const QUrl&
     return std::nullopt;
 }
 
-TPageDownload::Result TGameLibrary::FetchGame(const QUrl& source, const QString& target, QProgressDialog& progress,
-                                              int file, int files, qint64& received)
+TPageDownload::Result TGameLibrary::FetchGame(QWebEnginePage* page, const QUrl& source, const QString& target,
+                                              QProgressDialog& progress, int file, int files, qint64& received)
 {
     if (progress.wasCanceled())
         return TPageDownload::Cancelled;
-    TPageDownload download(pager_->ActivePage() ? pager_->ActivePage()->WebBrowser->page() : nullptr);
+    TPageDownload download(page);
     QEventLoop loop;
     const qint64 before = received;
     const auto filesText = [&] {
@@ -325,12 +320,12 @@ void TGameLibrary::Download()
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.show();
-    // What the movie loaded beside itself, noted while it played here, and
-    // what it saved (its shared objects). Without them the copy would be
-    // missing files the movie loaded once and will not load again here.
-    const std::optional<QVariantList> loads = PageLoads(page, progress);
-    const std::optional<QVariantMap> pageSaves =
-        page && loads && !progress.wasCanceled() ? PageSaves(page, source, progress) : std::nullopt;
+    // What the movie loaded beside itself while it played here, and what it
+    // saved (its shared objects). Without them the copy would be missing
+    // files the movie loaded once and will not load again here.
+    const QPointer<QWebEnginePage> gamePage = page->WebBrowser->page();
+    const QList<TKeptFile> wanted = FilesToKeep(TPageRequests::Of(gamePage)->Fetched(), source);
+    const std::optional<QVariantMap> pageSaves = PageSaves(page, source, progress);
     if (!page || progress.wasCanceled())
         return; // the tab was closed while it answered, or the user gave up
     if (!pageSaves) {
@@ -338,25 +333,43 @@ void TGameLibrary::Download()
         ShowMessage(QStringLiteral("下载失败：游戏页面没有回应，请稍后再试。"));
         return;
     }
-    const QList<TKeptFile> kept = FilesToKeep(*loads, source);
     const QVariantMap& saves = *pageSaves;
     const QString pageAddress = page->WebBrowser->LocationURL();
 
-    const int files = 1 + int(kept.size());
+    const int files = 1 + int(wanted.size());
     qint64 received = 0;
-    TPageDownload::Result fetched = FetchGame(source, target, progress, 1, files, received);
+    TPageDownload::Result fetched = FetchGame(gamePage, source, target, progress, 1, files, received);
     const std::optional<QString> keptFolder = KeptFolderOf(files_.FlashFolder(), fileName);
     auto dropKept = [&keptFolder] {
         if (keptFolder && QFileInfo(*keptFolder).isDir() && !QFileInfo(*keptFolder).isSymLink())
             QDir(*keptFolder).removeRecursively();
     };
-    for (qsizetype i = 0; fetched == TPageDownload::Succeeded && keptFolder && i < kept.size(); ++i) {
-        const QString file = QDir(*keptFolder).filePath(kept[i].path);
-        if (!QDir().mkpath(QFileInfo(file).path())) {
+    QList<TKeptFile> kept;
+    QString failure;
+    if (fetched == TPageDownload::Succeeded && keptFolder && !wanted.isEmpty()) {
+        TKeptFilesFetch keeping(gamePage, *keptFolder, kMaxKeptFileBytes,
+                                kMaxGameBytes - QFileInfo(target).size());
+        QEventLoop loop;
+        const qint64 movieBytes = received;
+        connect(&keeping, &TKeptFilesFetch::Progress, &progress, [&](int done, int all, qint64 bytes) {
+            progress.setMaximum(1000 * files);
+            progress.setValue(1000 * (1 + done));
+            progress.setLabelText(QStringLiteral("正在下载游戏：第 %1 / %2 个文件，共 %3 KB")
+                                      .arg(std::min(all, done + 1) + 1)
+                                      .arg(files)
+                                      .arg((movieBytes + bytes) / 1024));
+        });
+        connect(&progress, &QProgressDialog::canceled, &keeping, &TKeptFilesFetch::Cancel);
+        connect(&keeping, &TKeptFilesFetch::Finished, &loop, &QEventLoop::quit);
+        keeping.Start(wanted);
+        if (keeping.result() == TKeptFilesFetch::Running)
+            loop.exec();
+        kept = keeping.Kept();
+        failure = keeping.Failure();
+        if (keeping.result() == TKeptFilesFetch::Cancelled)
+            fetched = TPageDownload::Cancelled;
+        else if (keeping.result() != TKeptFilesFetch::Succeeded)
             fetched = TPageDownload::Failed;
-            break;
-        }
-        fetched = FetchGame(kept[i].address, file, progress, int(i) + 2, files, received);
     }
     progress.close();
     // The offline copy plays under its web address when it has a manifest:
@@ -365,8 +378,7 @@ void TGameLibrary::Download()
         const QDir folder(*keptFolder);
         if (!folder.mkpath(QStringLiteral("."))
             || !platform::ReplaceFileContent(folder.filePath(QStringLiteral("manifest.json")),
-                                             KeptManifest(QUrl(pageAddress), source, kept, *keptFolder,
-                                                          QDateTime::currentDateTime()))
+                                             KeptManifest(QUrl(pageAddress), source, kept, QDateTime::currentDateTime()))
             || (!saves.isEmpty()
                 && !platform::ReplaceFileContent(folder.filePath(QStringLiteral("saves.json")),
                                                  QJsonDocument(QJsonObject::fromVariantMap(saves)).toJson())))
@@ -379,7 +391,8 @@ void TGameLibrary::Download()
     if (fetched != TPageDownload::Succeeded && fetched != TPageDownload::Failed)
         return; // cancelled, or the program is ending
     if (fetched == TPageDownload::Failed) {
-        ShowMessage(QStringLiteral("该游戏下载失败！"));
+        ShowMessage(failure.isEmpty() ? QStringLiteral("该游戏下载失败！")
+                                      : QStringLiteral("该游戏下载失败！无法下载：%1").arg(failure));
         return;
     }
     // The list as it is now: it may have changed during the transfer.
@@ -398,8 +411,10 @@ void TGameLibrary::Download()
         return;
     }
     // What the movie loads from now on in this tab is kept too.
-    if (page && keptFolder)
-        new TKeptFilesTopUp(page->WebBrowser->page(), files_.FlashFolder(), fileName, source, kept, this);
+    if (gamePage && keptFolder) {
+        auto* topUp = new TKeptFilesTopUp(gamePage, files_.FlashFolder(), fileName, source, kept, this);
+        connect(topUp, &TKeptFilesTopUp::Status, this, &TGameLibrary::StatusText);
+    }
     ShowMessage(QStringLiteral("该游戏下载成功！"));
     RefreshLeftView(ListKind::Local);
 }

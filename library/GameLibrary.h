@@ -16,6 +16,7 @@
 
 class QEvent;
 class QProgressDialog;
+class QWebEnginePage;
 class QWidget;
 class TEmbeddedWB;
 class TGameList;
@@ -56,6 +57,9 @@ public:
     bool LeftViewInput(QObject* watched, QEvent* event);
 
 signals:
+    // What the library does in the background, for the status bar; empty
+    // when it has nothing to say.
+    void StatusText(const QString& text);
     // The entry menu for the picked entry, an entry of list kind, at this
     // screen point.
     void EntryMenuRequested(QPoint screen, platform::ListKind kind);
@@ -74,13 +78,10 @@ private:
     void PopEntryMenu(const QString& script, std::optional<QPoint> screen);
     bool LeftViewDrop(QEvent* event);
     void LeftViewRequest(const QVariantMap& request, QString& answer);
-    // Fetches file number `file` of `files` into target, showing it and the
+    // Fetches file number `file` of `files` into target through page, showing it and the
     // bytes received so far on progress; nothing once progress was cancelled.
-    TPageDownload::Result FetchGame(const QUrl& source, const QString& target, QProgressDialog& progress, int file,
-                                    int files, qint64& received);
-    // The loads the page noted while its movie played; nothing when the page
-    // did not answer or progress was cancelled while it was asked.
-    std::optional<QVariantList> PageLoads(TWebPageEx* page, const QProgressDialog& progress);
+    TPageDownload::Result FetchGame(QWebEnginePage* page, const QUrl& source, const QString& target,
+                                    QProgressDialog& progress, int file, int files, qint64& received);
     // What the page's player saved for movies of movie's host; nothing when
     // the page did not answer or progress was cancelled while it was asked.
     std::optional<QVariantMap> PageSaves(TWebPageEx* page, const QUrl& movie, const QProgressDialog& progress);

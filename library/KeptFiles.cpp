@@ -2,7 +2,6 @@
 
 #include "KeptFilePath.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,32 +11,20 @@
 #include <QRegularExpression>
 #include <QSet>
 
-QString NotedLoadsScript()
-{
-    return QStringLiteral("(function(){try{return (window.__orvanzevLoads||[]).slice(0,%1)}catch(e){return []}})()")
-        .arg(kMaxKeptFiles * 2);
-}
-
-QList<TKeptFile> FilesToKeep(const QVariantList& loads, const QUrl& movie)
+QList<TKeptFile> FilesToKeep(const QList<QUrl>& fetched, const QUrl& movie, int maxFiles)
 {
     QList<TKeptFile> files;
     QSet<QString> paths;
-    const std::optional<QString> moviePath = KeptFilePath(movie);
-    if (moviePath)
+    if (const std::optional<QString> moviePath = KeptFilePath(movie))
         paths.insert(*moviePath);
-    for (const QVariant& entry : loads) {
-        const QVariantMap load = entry.toMap();
-        if (!load.value(QStringLiteral("ok")).toBool())
-            continue;
-        const QUrl address(load.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
+    for (const QUrl& address : fetched) {
+        if (files.size() >= maxFiles)
+            break;
         const std::optional<QString> path = KeptFilePath(address);
         if (!path || paths.contains(*path))
             continue;
         paths.insert(*path);
-        files.append({address, QUrl(load.value(QStringLiteral("requested")).toString(), QUrl::StrictMode), *path,
-                      load.value(QStringLiteral("type")).toString().left(200)});
-        if (files.size() == kMaxKeptFiles)
-            break;
+        files.append({address, address, *path, QString(), 0, QString()});
     }
     return files;
 }
@@ -64,22 +51,16 @@ bool GameFileNameTaken(const QString& gamesFolder, const QString& fileName)
            || !games.entryList({stem + QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty();
 }
 
-QByteArray KeptManifest(const QUrl& page, const QUrl& movie, const QList<TKeptFile>& files, const QString& folder,
-                        const QDateTime& when)
+QByteArray KeptManifest(const QUrl& page, const QUrl& movie, const QList<TKeptFile>& files, const QDateTime& when)
 {
     QJsonArray list;
-    for (const TKeptFile& file : files) {
-        QFile kept(QDir(folder).filePath(file.path));
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (kept.open(QIODevice::ReadOnly))
-            hash.addData(&kept);
+    for (const TKeptFile& file : files)
         list.append(QJsonObject{{QStringLiteral("url"), file.address.toString(QUrl::FullyEncoded)},
                                 {QStringLiteral("requested"), file.requested.toString(QUrl::FullyEncoded)},
                                 {QStringLiteral("path"), file.path},
                                 {QStringLiteral("type"), file.type},
-                                {QStringLiteral("size"), double(QFileInfo(kept).size())},
-                                {QStringLiteral("sha256"), QString::fromLatin1(hash.result().toHex())}});
-    }
+                                {QStringLiteral("size"), double(file.size)},
+                                {QStringLiteral("sha256"), file.sha256}});
     const QJsonObject manifest{{QStringLiteral("page"), page.toString(QUrl::FullyEncoded)},
                                {QStringLiteral("movie"), movie.toString(QUrl::FullyEncoded)},
                                {QStringLiteral("time"), when.toString(Qt::ISODate)},

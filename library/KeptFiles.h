@@ -7,11 +7,14 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
-#include <QVariantList>
 #include <optional>
 
 // No game keeps more files than this.
-inline constexpr int kMaxKeptFiles = 500;
+inline constexpr int kMaxKeptFiles = 2000;
+// No kept file is bigger than this, and a game's files together are no
+// bigger than kMaxGameBytes.
+inline constexpr qint64 kMaxKeptFileBytes = qint64(256) << 20;
+inline constexpr qint64 kMaxGameBytes = qint64(1) << 30;
 // Nor more saved data (characters of keys and values) than a page's local
 // storage holds.
 inline constexpr int kMaxSavedCharacters = 5 * 1024 * 1024;
@@ -21,15 +24,15 @@ struct TKeptFile {
     QUrl requested; // the address the movie asked for
     QString path; // relative to the game's folder
     QString type; // the content type the server gave
+    qint64 size = 0;
+    QString sha256; // hexadecimal
 };
 
-// The script that gives the loads a page noted while its movie played.
-QString NotedLoadsScript();
-
-// Of a page's noted loads ({requested, url, ok, type} maps), the ones to
-// keep: successful http or https loads other than the movie itself, once
-// each by kept path, in the order they were made, at most kMaxKeptFiles.
-QList<TKeptFile> FilesToKeep(const QVariantList& loads, const QUrl& movie);
+// Of the addresses a page fetched, the ones to keep: http or https
+// addresses other than the movie itself, once each by kept path, in the
+// order they were fetched, at most maxFiles. Each is kept under the path of
+// the address asked for, its final address not known yet.
+QList<TKeptFile> FilesToKeep(const QList<QUrl>& fetched, const QUrl& movie, int maxFiles = kMaxKeptFiles);
 
 // The folder that holds the kept files of gameFile (a name of the games
 // folder made by the download rule: 14 digits and an extension); nothing
@@ -41,11 +44,10 @@ std::optional<QString> KeptFolderOf(const QString& gamesFolder, const QString& g
 // game's file or kept folder) is there.
 bool GameFileNameTaken(const QString& gamesFolder, const QString& fileName);
 
-// The manifest of a game's kept files, read back from folder for their
-// sizes and SHA-256 hashes: the page, the movie, the time and the files
-// (each with the address asked for and the final one).
-QByteArray KeptManifest(const QUrl& page, const QUrl& movie, const QList<TKeptFile>& files, const QString& folder,
-                        const QDateTime& when);
+// The manifest of a game's kept files: the page, the movie, the time and
+// the files (each with the address asked for and the final one, its size
+// and SHA-256 hash).
+QByteArray KeptManifest(const QUrl& page, const QUrl& movie, const QList<TKeptFile>& files, const QDateTime& when);
 
 // The web address of the movie that gameFile's manifest names; empty when it
 // has none.

@@ -1,6 +1,7 @@
 #include "KeptFilesTopUp.h"
 
-#include "browser/PageDownload.h"
+#include "KeptFilesFetch.h"
+#include "browser/PageRequests.h"
 #include "platform/AtomicFile.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 
 TKeptFilesTopUp::TKeptFilesTopUp(QWebEnginePage* page, QString gamesFolder, QString gameFile, QUrl movie,
                                  QList<TKeptFile> kept, QObject* parent)
@@ -17,6 +17,11 @@ TKeptFilesTopUp::TKeptFilesTopUp(QWebEnginePage* page, QString gamesFolder, QStr
       gameFile_(std::move(gameFile)), folder_(KeptFolderOf(gamesFolder_, gameFile_).value_or(QString())),
       movie_(std::move(movie)), kept_(std::move(kept))
 {
+    bytes_ = QFileInfo(QDir(gamesFolder_).filePath(gameFile_)).size();
+    for (const TKeptFile& file : kept_) {
+        bytes_ += file.size;
+        tried_.insert(file.path);
+    }
     connect(&look_, &QTimer::timeout, this, &TKeptFilesTopUp::Look);
     look_.start(1000);
 }
@@ -26,59 +31,67 @@ bool TKeptFilesTopUp::GameStillThere() const
     return QFileInfo::exists(QDir(gamesFolder_).filePath(gameFile_));
 }
 
+void TKeptFilesTopUp::Stop(const QString& why)
+{
+    look_.stop();
+    emit Status(why);
+    deleteLater();
+}
+
 void TKeptFilesTopUp::Look()
 {
     if (!page_ || page_->url() != pageAddress_ || folder_.isEmpty() || !GameStillThere()) {
-        deleteLater();
+        Stop(QString());
         return;
     }
-    if (fetching_)
+    if (fetch_)
         return;
-    QPointer<TKeptFilesTopUp> self(this);
-    page_->runJavaScript(NotedLoadsScript(), QWebEngineScript::MainWorld, [self](const QVariant& loads) {
-        if (!self || self->fetching_)
-            return;
-        QSet<QString> known;
-        for (const TKeptFile& file : self->kept_)
-            known.insert(file.path);
-        for (const TKeptFile& file : FilesToKeep(loads.toList(), self->movie_))
-            if (!known.contains(file.path) && self->kept_.size() + self->waiting_.size() < kMaxKeptFiles)
-                self->waiting_.append(file);
-        self->FetchNext();
-    });
+    // What the page fetched is noted by the program, never asked of the page.
+    QList<TKeptFile> added;
+    for (const TKeptFile& file : FilesToKeep(TPageRequests::Of(page_)->Fetched(), movie_))
+        if (!tried_.contains(file.path))
+            added.append(file);
+    if (added.isEmpty())
+        return;
+    if (kept_.size() + added.size() > kMaxKeptFiles) {
+        Stop(QStringLiteral("游戏的文件超过了 %1 个的上限，之后载入的文件不再保存。").arg(kMaxKeptFiles));
+        return;
+    }
+    // Each file is tried once: one the page may not read stays so.
+    for (const TKeptFile& file : added)
+        tried_.insert(file.path);
+    emit Status(QStringLiteral("正在保存游戏新载入的 %1 个文件…").arg(added.size()));
+    fetch_ = new TKeptFilesFetch(page_, folder_, kMaxKeptFileBytes, kMaxGameBytes - bytes_, this);
+    connect(fetch_, &TKeptFilesFetch::Finished, this, &TKeptFilesTopUp::Fetched);
+    fetch_->Start(added);
 }
 
-void TKeptFilesTopUp::FetchNext()
+void TKeptFilesTopUp::Fetched()
 {
-    if (waiting_.isEmpty() || !page_ || !GameStillThere())
-        return;
-    const TKeptFile file = waiting_.takeFirst();
-    const QString target = QDir(folder_).filePath(file.path);
-    if (QFileInfo::exists(target) || !QDir().mkpath(QFileInfo(target).path())) {
-        FetchNext();
+    TKeptFilesFetch* fetch = std::exchange(fetch_, nullptr);
+    fetch->deleteLater();
+    if (!GameStillThere()) {
+        // Deleted while the files came: nothing of them stays.
+        if (!QFileInfo(folder_).isSymLink())
+            QDir(folder_).removeRecursively();
+        Stop(QString());
         return;
     }
-    fetching_ = true;
-    auto* download = new TPageDownload(page_, this);
-    connect(download, &TPageDownload::Finished, this, [this, download, file, target](TPageDownload::Result result) {
-        download->deleteLater();
-        fetching_ = false;
-        if (result == TPageDownload::Succeeded) {
-            if (!GameStillThere()) {
-                // Deleted while the file came: nothing of it stays.
-                if (!QFileInfo(folder_).isSymLink())
-                    QDir(folder_).removeRecursively();
-                deleteLater();
-                return;
-            }
-            kept_.append(file);
-            if (!platform::ReplaceFileContent(QDir(folder_).filePath(QStringLiteral("manifest.json")),
-                                              KeptManifest(pageAddress_, movie_, kept_, folder_, QDateTime::currentDateTime()))) {
-                kept_.removeLast();
-                QFile::remove(target);
-            }
+    if (!fetch->Kept().isEmpty()) {
+        const QList<TKeptFile> before = kept_;
+        kept_ += fetch->Kept();
+        if (platform::ReplaceFileContent(QDir(folder_).filePath(QStringLiteral("manifest.json")),
+                                         KeptManifest(pageAddress_, movie_, kept_, QDateTime::currentDateTime()))) {
+            bytes_ += fetch->Bytes();
+        } else {
+            for (const TKeptFile& file : fetch->Kept())
+                QFile::remove(QDir(folder_).filePath(file.path));
+            kept_ = before;
         }
-        FetchNext();
-    });
-    download->Start(file.address, target);
+    }
+    if (fetch->OverLimit()) {
+        Stop(QStringLiteral("游戏的文件超过了大小上限，之后载入的文件不再保存。"));
+        return;
+    }
+    emit Status(QString());
 }

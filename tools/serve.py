@@ -17,16 +17,22 @@
 * No directory listings: a folder gives its index.html or 404. Paths that
   would leave the roots give 404.
 * /redirect?to=<address> answers 302 Found with that Location.
+* .../numbered/<n>.txt, at any depth, answers the number n as text.
+* .../echo/..., at any depth, answers the request's path, decoded, and its
+  query as it came.
 * /cookie/<path> serves <path> and sets the HttpOnly cookie "visit" to a
   token of this server's run, remembering the request's User-Agent.
 * /guarded/<path> serves <path> only to a request that carries that cookie,
   the same User-Agent and a Referer on the same host; any other gets 403,
   as game sites refuse their files to requests that come from no page.
+* /private/<path> serves <path> only to a request that carries that cookie,
+  from wherever it comes.
 * --tls-cert FILE --tls-key FILE serve https instead of http.
 """
 
 import argparse
 import os
+import re
 import secrets
 import shutil
 import socket
@@ -60,6 +66,8 @@ SLOW_PREFIX = "/slow/"
 BROKEN_PREFIX = "/broken/"
 COOKIE_PREFIX = "/cookie/"
 GUARDED_PREFIX = "/guarded/"
+PRIVATE_PREFIX = "/private/"
+NUMBERED = re.compile(r"/numbered/([0-9]{1,6})\.txt$")
 CLIENT_GONE = (BrokenPipeError, ConnectionResetError, ConnectionAbortedError, socket.timeout)
 
 
@@ -108,6 +116,14 @@ class Handler(BaseHTTPRequestHandler):
         if target == "/redirect":
             self.send_redirect(urllib.parse.parse_qs(query).get("to", [""])[0], send_body)
             return
+        if "/echo/" in target:
+            echo = urllib.parse.unquote(target, errors="replace") + ("?" + query if query else "")
+            self.send_plain(HTTPStatus.OK, echo.encode(), send_body)
+            return
+        numbered = NUMBERED.search(target)
+        if numbered:
+            self.send_plain(HTTPStatus.OK, numbered.group(1).encode(), send_body)
+            return
         # Invalid UTF-8 turns into U+FFFD, which names no file: a plain 404.
         path = urllib.parse.unquote(target, errors="replace")
         extra_headers = []
@@ -115,6 +131,11 @@ class Handler(BaseHTTPRequestHandler):
             path = path[len(COOKIE_PREFIX) - 1:]
             self.server.visitor_agent = self.headers.get("User-Agent")
             extra_headers.append(("Set-Cookie", "visit=%s; Path=/; HttpOnly" % self.server.token))
+        elif path.startswith(PRIVATE_PREFIX):
+            path = path[len(PRIVATE_PREFIX) - 1:]
+            if not self.has_cookie():
+                self.send_plain(HTTPStatus.FORBIDDEN, b"403 Forbidden\n", send_body)
+                return
         elif path.startswith(GUARDED_PREFIX):
             path = path[len(GUARDED_PREFIX) - 1:]
             if not self.from_a_visit():
@@ -177,12 +198,15 @@ class Handler(BaseHTTPRequestHandler):
             if delay > 0:
                 time.sleep(delay)
 
+    def has_cookie(self):
+        cookies = [c.strip() for c in self.headers.get("Cookie", "").split(";")]
+        return "visit=%s" % self.server.token in cookies
+
     def from_a_visit(self):
         """Whether the request comes from a page this server handed its cookie."""
-        cookies = [c.strip() for c in self.headers.get("Cookie", "").split(";")]
         referer = urllib.parse.urlsplit(self.headers.get("Referer", ""))
         host = urllib.parse.urlsplit("//" + self.headers.get("Host", "")).hostname
-        return ("visit=%s" % self.server.token in cookies
+        return (self.has_cookie()
                 and self.headers.get("User-Agent") == self.server.visitor_agent
                 and referer.hostname is not None and referer.hostname == host)
 

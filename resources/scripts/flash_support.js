@@ -70,7 +70,8 @@
   }
   // Every http(s) load through fetch (the player loads movies and their
   // files so) is noted with its final address after redirects, for the
-  // program to find the movie a player actually plays.
+  // program to find the movie a player actually plays. (Which files a game
+  // keeps the program notes itself, where the page cannot write.)
   var loads = [];
   Object.defineProperty(window, "__orvanzevLoads", { value: loads });
   function note(requested, response) {
@@ -83,13 +84,25 @@
   // kept under, each with the file of its own origin that answers it. Its
   // game then loads those addresses from there and never from the web.
   var kept = null;
+  // One spelling of an address, whoever wrote it down: the engine, or the
+  // program that kept it. Characters that mean the same encoded or not are
+  // written plainly, the others encoded in capitals; no fragment.
+  function sameAddress(address) {
+    var href = String(address);
+    try { href = new URL(href).href; } catch (e) {}
+    return href.replace(/#.*$/, "").replace(/%([0-9a-fA-F]{2})|[ "<>`{}|^\\\[\]]/g, function (all, hex) {
+      if (!hex) return "%" + all.charCodeAt(0).toString(16).toUpperCase();
+      var c = String.fromCharCode(parseInt(hex, 16));
+      return /[A-Za-z0-9\-._~!$'()*,:@]/.test(c) ? c : "%" + hex.toUpperCase();
+    });
+  }
   if (ownOrigin) {
     Object.defineProperty(window, "__orvanzevKeep", {
       value: function (addresses) {
         if (kept) return;
         kept = Object.create(null);
         Object.keys(addresses || {}).forEach(function (address) {
-          kept[address.replace(/#.*$/, "")] = ownOrigin + String(addresses[address]);
+          kept[sameAddress(address)] = ownOrigin + String(addresses[address]);
         });
       }
     });
@@ -140,7 +153,13 @@
 
   var originalFetch = window.fetch;
   window.fetch = function (input, init) {
-    var url = new URL(typeof input === "string" ? input : (input && input.url) || String(input), location.href).href;
+    var url;
+    try {
+      url = new URL(typeof input === "string" ? input : (input && input.url) || String(input), location.href).href;
+    } catch (e) {
+      // An address the engine refuses: its fetch says so, as a rejection.
+      return originalFetch.apply(this, arguments);
+    }
     var player = url.indexOf(base) === 0;
     var own = ownOrigin && url.indexOf(ownOrigin) === 0;
     var web = /^https?:/.test(url);
@@ -150,7 +169,7 @@
       return answer;
     }
     if (player && streamsParts && /\.wasm$/.test(url)) return inParts(url);
-    var from = kept && web ? kept[url.replace(/#.*$/, "")] : url;
+    var from = kept && web ? kept[sameAddress(url)] : url;
     return new Promise(function (resolve, reject) {
       // A file the game asks for that its own page cannot give: the page
       // may tell the player which one.

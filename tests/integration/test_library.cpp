@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineScript>
@@ -366,6 +368,101 @@ TEST_F(Library, AGameOfSeveralFilesIsKeptWholeAndPlaysOffline)
     form_->Library->DeletePicked();
     EXPECT_TRUE(Games().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder_.Path("Data/Flash/" + stem))) << "the kept files go with the game";
+}
+
+// A game of two hundred files, more than the engine lets a page start
+// downloads in a row, is kept whole and plays offline from them. Offline,
+// its page reaches nothing on the web: every way out the movie tries ends
+// inside the program, with something listening where the site was.
+TEST_F(Library, AGameOfTwoHundredFilesIsKeptWholeAndPlaysOfflineWithoutTheWeb)
+{
+    const QString played = "many=200 sum=19900";
+    TWebPageEx* tab = OpenTab("/swf/many_page.html");
+    ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab) == played; }, 30000)) << LoaderReport(tab).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
+    ASSERT_EQ(Command("Down_active_click", 1), QStringList{"该游戏下载成功！"});
+    const QString stem = Games().value(0).section('.', 0, 0);
+    const QJsonObject manifest = QJsonDocument::fromJson(folder_.Read("Data/Flash/" + stem + "/manifest.json")).object();
+    const QJsonArray files = manifest["files"].toArray();
+    EXPECT_EQ(files.size(), 200);
+    for (const QJsonValue& file : files) {
+        const QJsonObject entry = file.toObject();
+        const QString number = entry["url"].toString().section('/', -1).section('.', 0, 0);
+        EXPECT_EQ(folder_.Read("Data/Flash/" + stem + "/" + entry["path"].toString()), number.toUtf8()) << entry["url"].toString().toStdString();
+    }
+
+    const quint16 port = site_.Port();
+    site_.Stop();
+    QTcpServer web;
+    ASSERT_TRUE(web.listen(QHostAddress::LocalHost, port));
+    int reached = 0;
+    QObject::connect(&web, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = web.nextPendingConnection()) {
+            ++reached;
+            socket->close();
+        }
+    });
+    form_->Library->Pick(platform::ListKind::Local, "多文件大游戏");
+    form_->Library->PlayPicked();
+    TWebPageEx* offline = form_->pager_web->ActivePage();
+    ASSERT_TRUE(WaitFor([&] { return LoaderReport(offline) == played; }, 30000)) << LoaderReport(offline).toStdString();
+    QTest::mouseClick(offline->WebBrowser->focusProxy(), Qt::LeftButton, {}, QPoint(240, 180));
+    const auto tried = [&] { return RunIn(offline->WebBrowser, "document.documentElement.getAttribute('data-tried')").toString(); };
+    EXPECT_TRUE(WaitFor([&] { return tried() == "image beacon xhr socket frame form window"; })) << tried().toStdString();
+    WaitFor([&] { return reached > 0; }, 2000); // give a request the chance to arrive
+    EXPECT_EQ(reached, 0) << "an offline game reached the web";
+}
+
+// Files loaded by addresses that are awkward to keep (encoded separators
+// and ways up, characters no file system takes, a folder beside the file it
+// names, queries, text that looks alike once made safe) are each kept apart
+// and answer offline, each with its own content.
+TEST_F(Library, EveryKeptAddressAnswersOfflineWithItsOwnFile)
+{
+    TWebPageEx* tab = OpenTab("/swf/awkward.html");
+    ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab) == "fetched=20"; })) << LoaderReport(tab).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
+    const QStringList addresses = RunIn(tab->WebBrowser, "addresses").toStringList();
+    const QStringList online = RunIn(tab->WebBrowser, "texts").toStringList();
+    ASSERT_EQ(online.size(), 20);
+    ASSERT_EQ(Command("Down_active_click", 1), QStringList{"该游戏下载成功！"});
+
+    site_.Stop();
+    form_->Library->Pick(platform::ListKind::Local, "怪名文件游戏");
+    form_->Library->PlayPicked();
+    TWebPageEx* offline = form_->pager_web->ActivePage();
+    ASSERT_TRUE(WaitFor([&] { return RunIn(offline->WebBrowser, "typeof window.__orvanzevKeep").toString() == "function"; }));
+    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(addresses)).toJson(QJsonDocument::Compact));
+    // Asked again and again until the page has taken its kept files.
+    QStringList answers;
+    WaitFor([&] {
+        RunIn(offline->WebBrowser, QStringLiteral("Promise.all(%1.map(function (a) { return fetch(a).then(function (r) "
+                                                  "{ return r.text(); }, function () { return '(missing)'; }); }))"
+                                                  ".then(function (t) { window.answers = t; }); 1").arg(list));
+        return WaitFor([&] { return (answers = RunIn(offline->WebBrowser, "window.answers || null").toStringList()).size() == 20; }, 3000)
+               && answers == online;
+    }, 15000);
+    for (qsizetype i = 0; i < online.size(); ++i)
+        EXPECT_EQ(answers.value(i).toStdString(), online[i].toStdString()) << addresses[i].toStdString();
+}
+
+// A page that names another site's private file among its movie's loads,
+// and fetches it itself with every cookie it may send, gets its game kept
+// without that file: the program fetches a file as the page could read it,
+// never with another site's cookies.
+TEST_F(Library, AnotherSitesFileThePageNamesIsNotFetchedWithItsCookies)
+{
+    TWebPageEx* visit = form_->pager_web->OpenPage(QStringLiteral("http://localhost:%1/cookie/swf/loader_level.xml").arg(site_.Port()), true);
+    ASSERT_TRUE(WaitFor([&] { return visit->WebBrowser->ReadyState() == 4 && !visit->Busy; }));
+    TWebPageEx* tab = OpenTab("/swf/named_loads.html");
+    ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab).endsWith(" plays=1"); })) << LoaderReport(tab).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
+    EXPECT_EQ(Command("Down_active_click", 1), QStringList{"该游戏下载成功！"});
+    const QString stem = Games().value(0).section('.', 0, 0);
+    const QByteArray manifest = folder_.Read("Data/Flash/" + stem + "/manifest.json");
+    EXPECT_FALSE(manifest.contains("private")) << manifest.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder_.Path(QStringLiteral("Data/Flash/%1/localhost_%2").arg(stem).arg(site_.Port()))));
+    EXPECT_TRUE(manifest.contains("loader_level.xml")) << "the movie's own files are kept";
 }
 
 // A page too busy to say which files its movie loaded and what it saved

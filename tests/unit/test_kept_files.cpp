@@ -13,39 +13,33 @@
 
 namespace {
 
-QVariantMap Load(const QString& requested, const QString& url, bool ok, const QString& type = QString())
-{
-    return {{"requested", requested}, {"url", url}, {"ok", ok}, {"type", type}};
-}
-
-TEST(KeptFiles, KeepsEachSuccessfulWebLoadButTheMovieOnce)
+TEST(KeptFiles, KeepsEachWebAddressButTheMovieOnceByItsPath)
 {
     const QUrl movie("http://g.test/swf/main.swf");
-    const QVariantList loads{
-        Load("http://g.test/swf/main.swf", "http://g.test/swf/main.swf", true),       // the movie itself
-        Load("http://g.test/level.xml", "http://g.test/levels/1.xml", true, "text/xml"), // redirected
-        Load("http://g.test/missing.xml", "http://g.test/missing.xml", false),
-        Load("http://g.test/levels/1.xml", "http://g.test/levels/1.xml", true),        // the same file again
-        Load("http://cdn.test/s.mp3", "https://cdn.test/s.mp3", true, "audio/mpeg"),
-        Load("orvanzev://ruffle/core.js", "orvanzev://ruffle/core.js", true),
-        Load("data:,x", "data:,x", true),
-        QVariant("not a load"),
+    const QList<QUrl> fetched{
+        QUrl("http://g.test/swf/main.swf"), // the movie itself
+        QUrl("http://g.test/levels/1.xml"),
+        QUrl("http://G.test/levels/1.xml"), // the same path again
+        QUrl("https://cdn.test/s.mp3"),
+        QUrl("orvanzev://ruffle/core.js"),
+        QUrl("data:,x"),
+        QUrl("http://user:pw@g.test/secret.txt"),
     };
-    const QList<TKeptFile> kept = FilesToKeep(loads, movie);
+    const QList<TKeptFile> kept = FilesToKeep(fetched, movie);
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept[0].address, QUrl("http://g.test/levels/1.xml"));
-    EXPECT_EQ(kept[0].requested, QUrl("http://g.test/level.xml"));
+    EXPECT_EQ(kept[0].requested, QUrl("http://g.test/levels/1.xml"));
     EXPECT_EQ(kept[0].path, "g.test/levels/1.xml");
-    EXPECT_EQ(kept[0].type, "text/xml");
     EXPECT_EQ(kept[1].path, "cdn.test/s.mp3");
 }
 
 TEST(KeptFiles, NoGameKeepsMoreThanItsShare)
 {
-    QVariantList loads;
+    QList<QUrl> fetched;
     for (int i = 0; i < kMaxKeptFiles + 50; ++i)
-        loads << Load(QString("http://g.test/f%1").arg(i), QString("http://g.test/f%1").arg(i), true);
-    EXPECT_EQ(FilesToKeep(loads, QUrl("http://g.test/m.swf")).size(), kMaxKeptFiles);
+        fetched << QUrl(QString("http://g.test/f%1").arg(i));
+    EXPECT_EQ(FilesToKeep(fetched, QUrl("http://g.test/m.swf")).size(), kMaxKeptFiles);
+    EXPECT_EQ(FilesToKeep(fetched, QUrl("http://g.test/m.swf"), 7).size(), 7);
 }
 
 TEST(KeptFiles, OnlyADownloadedGameHasAFolderAndItsStemIsTaken)
@@ -79,18 +73,13 @@ TEST(KeptFiles, OnlyADownloadedGameHasAFolderAndItsStemIsTaken)
 
 TEST(KeptFiles, TheManifestTellsEachFileBySizeAndHash)
 {
-    QTemporaryDir folder;
-    QDir(folder.path()).mkpath("g.test/levels");
-    QFile level(QDir(folder.path()).filePath("g.test/levels/1.xml"));
-    ASSERT_TRUE(level.open(QIODevice::WriteOnly));
-    level.write("<level/>");
-    level.close();
+    const QString hash = QCryptographicHash::hash("<level/>", QCryptographicHash::Sha256).toHex();
     const QList<TKeptFile> files{
-        {QUrl("http://g.test/levels/1.xml"), QUrl("http://g.test/level.xml"), "g.test/levels/1.xml", "text/xml"}};
+        {QUrl("http://g.test/levels/1.xml"), QUrl("http://g.test/level.xml"), "g.test/levels/1.xml", "text/xml", 8, hash}};
     const QDateTime when(QDate(2026, 12, 11), QTime(9, 30, 5));
     const QJsonObject manifest =
         QJsonDocument::fromJson(KeptManifest(QUrl("http://g.test/games/play.html?id=3"), QUrl("http://g.test/swf/main.swf"),
-                                             files, folder.path(), when))
+                                             files, when))
             .object();
     EXPECT_EQ(manifest["page"].toString(), "http://g.test/games/play.html?id=3");
     EXPECT_EQ(manifest["movie"].toString(), "http://g.test/swf/main.swf");
@@ -103,7 +92,7 @@ TEST(KeptFiles, TheManifestTellsEachFileBySizeAndHash)
     EXPECT_EQ(file["path"].toString(), "g.test/levels/1.xml");
     EXPECT_EQ(file["type"].toString(), "text/xml");
     EXPECT_EQ(file["size"].toInteger(), 8);
-    EXPECT_EQ(file["sha256"].toString(), QCryptographicHash::hash("<level/>", QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(file["sha256"].toString(), hash);
 }
 
 } // namespace
