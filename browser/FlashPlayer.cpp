@@ -110,7 +110,9 @@ QString SupportScriptSource()
 {
     QFile file(QStringLiteral(":/scripts/flash_support.js"));
     file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll()).replace(QStringLiteral("%LOCAL_PLAYER%"), LocalPlayerUrl());
+    return QString::fromUtf8(file.readAll())
+        .replace(QStringLiteral("%LOCAL_PLAYER%"), LocalPlayerUrl())
+        .replace(QStringLiteral("%SAVES_RECOVERY%"), local_games::SavesRecoveryScript());
 }
 
 } // namespace

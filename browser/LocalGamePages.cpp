@@ -93,6 +93,13 @@ QUrl SavesPage(const QString& gamesFolder, const QString& fileName)
     return GamePage(gamesFolder, fileName, kSavesPage);
 }
 
+QString SavesRecoveryScript()
+{
+    QFile file(QStringLiteral(":/scripts/saves_recovery.js"));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
 QUrl PlayerPage(const QString& gamesFolder, const QString& fileName, const QString& name)
 {
     QUrl page = GamePage(gamesFolder, fileName, QLatin1Char('/') + kPlayerPage);

@@ -23,6 +23,11 @@ QUrl PlayerPage(const QString& gamesFolder, const QString& fileName, const QStri
 // orvanzev://game-<id>/saves.htm.
 QUrl SavesPage(const QString& gamesFolder, const QString& fileName);
 
+// A script, a function of a Storage, that undoes a replacement of a game's
+// saved data that never finished; a page of the game's origin runs it
+// before it reads or changes the saved data.
+QString SavesRecoveryScript();
+
 // The file that path (percent-encoded, as requested) reads under the origin
 // of the game fileName, or an empty string: "/swf.htm" is the player page,
 // "/<fileName>" the game's file, any other path a file inside the game's

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QWebEnginePage>
@@ -99,6 +100,11 @@ void TGameLibrary::ImportPickedSaves()
 void TGameLibrary::ImportSaves(const LocalGame& game, const QString& source)
 {
     const QString unchanged = QStringLiteral("游戏现有的存档没有改动。");
+    // Opening a pipe or a device could wait for ever or do something of its own.
+    if (!QFileInfo(source).isFile()) {
+        ShowMessage(QStringLiteral("导入存档失败：%1 不是普通文件。").arg(QDir::toNativeSeparators(source)) + unchanged);
+        return;
+    }
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowMessage(QStringLiteral("导入存档失败：无法读取文件 %1。").arg(QDir::toNativeSeparators(source)) + unchanged);
@@ -126,12 +132,18 @@ void TGameLibrary::ImportSaves(const LocalGame& game, const QString& source)
         if (answer != QMessageBox::Yes)
             return;
         HoldOpenTabsSaves(game.file, true);
-        if (!saves_->Replace(game.file, saves)) {
+        switch (saves_->Replace(game.file, saves)) {
+        case TGameSaves::Replaced::Yes:
+            ShowMessage(QStringLiteral("存档导入成功！下次打开这个游戏时生效。"));
+            break;
+        case TGameSaves::Replaced::No:
             HoldOpenTabsSaves(game.file, false);
             ShowMessage(QStringLiteral("导入存档失败：无法写入游戏的存档。") + unchanged);
-            return;
+            break;
+        case TGameSaves::Replaced::Unknown:
+            ShowMessage(QStringLiteral("无法确定存档是否导入成功：游戏的存档没有回应。存档要么已全部替换，要么没有改动。"));
+            break;
         }
-        ShowMessage(QStringLiteral("存档导入成功！下次打开这个游戏时生效。"));
     });
     ask->open();
 }

@@ -16,14 +16,19 @@ public:
     // its storage could not be reached. Saved data carried from the web
     // that the game has not taken yet counts as saved.
     std::optional<QVariantMap> Read(const QString& fileName);
-    // Puts saves in the place of all the game's saved data; false, with the
-    // old data left as it was, when the storage refuses it.
-    bool Replace(const QString& fileName, const QVariantMap& saves);
+    enum class Replaced { Yes, No, Unknown };
+    // Puts saves in the place of all the game's saved data, whole or not at
+    // all: No, with the old data left as it was, when the storage refuses it
+    // or writing takes too long; Unknown when the game's storage could not
+    // be reached to tell which.
+    Replaced Replace(const QString& fileName, const QVariantMap& saves);
     // Removes all the game's saved data.
     bool Clear(const QString& fileName);
 
 private:
-    QVariant RunInOrigin(const QString& fileName, const QString& script);
+    // The script's answer; ran, when given, tells whether the page was
+    // given the script at all.
+    QVariant RunInOrigin(const QString& fileName, const QString& script, bool* ran = nullptr);
 
     QString gamesFolder_;
 };

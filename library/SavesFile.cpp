@@ -50,6 +50,10 @@ TSavesFile ReadSavesFile(const QByteArray& bytes)
     read.movie = movie.toString();
     qint64 characters = 0;
     const QJsonObject saves = file.value(QStringLiteral("saves")).toObject();
+    if (saves.size() > kMaxSavedKeys) {
+        read.error = QStringLiteral("这个存档文件太大。");
+        return read;
+    }
     for (auto value = saves.begin(); value != saves.end(); ++value) {
         // The program's own marks in the game's storage are not saved data.
         if (!value->isString() || value.key().isEmpty() || value.key().startsWith(QLatin1String("orvanzev:"))) {

@@ -9,6 +9,9 @@
 
 // The most a saves file may hold, in bytes.
 inline constexpr qint64 kMaxSavesFileBytes = 16 * 1024 * 1024;
+// The most keys it may hold: a game stores a few, and a page writes each
+// one by one while the game's storage is being replaced.
+inline constexpr qsizetype kMaxSavedKeys = 10000;
 
 QByteArray SavesFileContent(const QString& game, const QString& movie, const QVariantMap& saves, const QDateTime& when);
 

@@ -38,6 +38,11 @@
       var storage = null;
       try { storage = window.localStorage; } catch (e) { return; }
       if (!storage) return;
+      // Saved data the program was replacing when it ended comes back
+      // before the game reads any.
+      try {
+        %SAVES_RECOVERY%(storage);
+      } catch (e) {}
       var mark = "orvanzev:saves-generation";
       var startedWith = storage.getItem(mark);
       var unchanged = function () {

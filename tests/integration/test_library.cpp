@@ -23,11 +23,17 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using testing_support::DialogAnswerer;
@@ -163,6 +169,15 @@ protected:
         QString report;
         WaitFor([&] { return (report = LoaderReport(tab)).contains(" plays="); }, 20000);
         return report.section(QStringLiteral(" plays="), 1);
+    }
+    // Adds the demo site's tiny game, copied into outside, as the local game name.
+    void AddTinyGame(const QTemporaryDir& outside, const QString& name)
+    {
+        const QString movie = outside.filePath(name + ".swf");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), movie));
+        DialogAnswerer answerer;
+        form_->Library->AddLocalGames({movie});
+        ASSERT_EQ(answerer.Answered().join('|').toStdString(), ("已添加“" + name + "”。").toStdString());
     }
     void SetImmutable(const char* kind)
     {
@@ -779,13 +794,7 @@ struct FailedDownload {
 TEST_F(Library, TheQuestionBeforeImportingSavesNamesTheGameAsWritten)
 {
     QTemporaryDir outside;
-    const QString movie = outside.filePath("<i>斜体.swf");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), movie));
-    {
-        DialogAnswerer answerer;
-        form_->Library->AddLocalGames({movie});
-        ASSERT_EQ(answerer.Answered().join('|').toStdString(), "已添加“<i>斜体”。");
-    }
+    ASSERT_NO_FATAL_FAILURE(AddTinyGame(outside, "<i>斜体"));
     const QString saves = outside.filePath("saves.json");
     {
         QFile file(saves);
@@ -799,6 +808,164 @@ TEST_F(Library, TheQuestionBeforeImportingSavesNamesTheGameAsWritten)
     form_->Library->ImportPickedSaves();
     EXPECT_EQ(answerer.Answered(2).join('|').toStdString(),
               "导入的存档将替换“<i>斜体”现有的存档，是否继续？|存档导入成功！下次打开这个游戏时生效。");
+}
+
+namespace {
+
+// A saves file of the loader game's format with count empty values.
+QByteArray ManyEmptyValues(int count)
+{
+    QByteArray saves = R"({"format":"orvanzev-saves","version":1,"saves":{)";
+    for (int i = 0; i < count; ++i)
+        saves += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":\"\"";
+    return saves + "}}";
+}
+
+// Opens fifo for writing, and so ends a wait to read it, once from passes,
+// until stopped; whether it did.
+class LateWriter {
+public:
+    LateWriter(const QString& fifo, std::chrono::milliseconds from)
+        : thread_([this, path = fifo.toStdString(), from] {
+              const auto start = std::chrono::steady_clock::now();
+              while (!stop_) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                  if (std::chrono::steady_clock::now() - start < from)
+                      continue;
+                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      wrote_ = ::write(fd, "{}", 2) == 2;
+                      ::close(fd);
+                  }
+              }
+          })
+    {
+    }
+    ~LateWriter()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    bool Wrote() const { return wrote_; }
+
+private:
+    std::atomic<bool> stop_{false}, wrote_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+// A saves file the game's storage could not take in one go, and anything
+// but a file (a pipe that nothing writes, a link to one), are refused at
+// once, and the game's saved data stays as it was.
+TEST_F(Library, ImportsThatCannotBeTakenWholeAreRefusedAtOnce)
+{
+    QTemporaryDir outside;
+    ASSERT_NO_FATAL_FAILURE(AddTinyGame(outside, "小游戏"));
+    const QString game = Games().value(0);
+    TGameSaves saves(folder_.Path("Data/Flash"));
+    const QVariantMap before{{"127.0.0.1/tiny.swf/best", "12"}};
+    ASSERT_EQ(saves.Replace(game, before), TGameSaves::Replaced::Yes);
+
+    const QString many = outside.filePath("many.json"), pipe = outside.filePath("pipe.json"),
+                  link = outside.filePath("link.json");
+    {
+        QFile file(many);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ManyEmptyValues(600000));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(pipe, link));
+    const QString unchanged = "游戏现有的存档没有改动。";
+    const struct {
+        QString file, message;
+    } cases[] = {
+        {many, "导入存档失败：这个存档文件太大。" + unchanged},
+        {pipe, "导入存档失败：" + pipe + " 不是普通文件。" + unchanged},
+        {link, "导入存档失败：" + link + " 不是普通文件。" + unchanged},
+    };
+    testing_support::FileDialogAnswerer files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const LateWriter writer(pipe, std::chrono::seconds(10));
+        DialogAnswerer answerer;
+        files.When([&](QFileDialog* dialog) { testing_support::FileDialogAnswerer::Type(dialog, c.file); });
+        QElapsedTimer took;
+        took.start();
+        form_->Library->Pick(platform::ListKind::Local, "小游戏");
+        form_->Library->ImportPickedSaves();
+        EXPECT_EQ(answerer.Answered(1, 30000), QStringList{c.message});
+        EXPECT_LT(took.elapsed(), 5000);
+        EXPECT_FALSE(writer.Wrote()) << "the window waited for the pipe";
+        EXPECT_EQ(saves.Read(game), before);
+    }
+}
+
+namespace {
+
+// CPU time a process has used, in milliseconds.
+qint64 CpuMilliseconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // utime and stime are the 14th and 15th fields; the name, 2nd, ends with ")".
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK) : 0;
+}
+
+} // namespace
+
+// A replacement of a game's saved data cut short, by writing longer than
+// the program waits or by the end of the page's process (as when the
+// program ends), leaves the old saved data whole, for the program and for
+// the game itself when it plays again.
+TEST_F(Library, SavesWhoseReplacementIsCutShortStayAsTheyWere)
+{
+    const QString game = DownloadTheLoaderGameAndGoOffline();
+    ASSERT_FALSE(game.isEmpty());
+    ASSERT_EQ(PlaysOffline("多文件游戏"), "2");
+    form_->pager_web->ClosePage(form_->pager_web->ActivePage());
+    TGameSaves saves(folder_.Path("Data/Flash"));
+    const std::optional<QVariantMap> before = saves.Read(game);
+    ASSERT_TRUE(before && !before->isEmpty());
+    QVariantMap many;
+    for (int i = 0; i < 600000; ++i)
+        many.insert(QStringLiteral("k%1").arg(i), QString());
+
+    // What the answer says is what the storage holds, though writing takes
+    // longer than the program waits for a page.
+    QElapsedTimer took;
+    took.start();
+    const TGameSaves::Replaced slow = saves.Replace(game, many);
+    std::printf("replacing with %lld keys answered %d after %lld ms\n", qlonglong(many.size()), int(slow), took.elapsed());
+    const std::optional<QVariantMap> now = saves.Read(game);
+    ASSERT_TRUE(now);
+    if (slow == TGameSaves::Replaced::Yes) {
+        EXPECT_EQ(now->size(), many.size());
+        ASSERT_EQ(saves.Replace(game, *before), TGameSaves::Replaced::Yes);
+    } else {
+        EXPECT_EQ(now, before) << int(slow) << ": " << now->size() << " keys";
+    }
+
+    // The page's process ends once it has written for a while.
+    bool killed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto* page = saves.findChild<QWebEnginePage*>();
+        const qint64 pid = page ? page->renderProcessPid() : 0;
+        if (!killed && pid > 0 && CpuMilliseconds(pid) > 1000)
+            killed = ::kill(pid_t(pid), SIGKILL) == 0;
+    });
+    watch.start(50);
+    EXPECT_NE(saves.Replace(game, many), TGameSaves::Replaced::Yes);
+    watch.stop();
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(PlaysOffline("多文件游戏"), "3") << "the game goes on from its own saved data";
+    const std::optional<QVariantMap> after = saves.Read(game);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->keys(), before->keys());
 }
 
 class LibraryFailedDownloads : public Library, public testing::WithParamInterface<FailedDownload> {};
@@ -1126,7 +1293,7 @@ TEST_F(LibraryOnAFullDisk, EveryChangeThatCannotBeSavedIsToldAndChangesNothing)
     const QStringList games = Games();
     ASSERT_EQ(games.size(), 1);
     TGameSaves saves(folder_.Path("Data/Flash"));
-    ASSERT_TRUE(saves.Replace(games[0], {{"127.0.0.1/tiny.swf/best", "12"}}));
+    ASSERT_EQ(saves.Replace(games[0], {{"127.0.0.1/tiny.swf/best", "12"}}), TGameSaves::Replaced::Yes);
     const QString exported = folder_.Path("Data/saves.json");
     folder_.Write("Data/saves.json", "what an earlier export wrote");
 

@@ -44,6 +44,22 @@ QByteArray Saves(const QByteArray& inner, const QByteArray& extra = "")
     return R"({"format":"orvanzev-saves","version":1)" + extra + R"(,"saves":)" + inner + "}";
 }
 
+// Saved data of count keys, each with an empty value.
+QByteArray EmptyValues(qsizetype count)
+{
+    QByteArray inner = "{";
+    for (qsizetype i = 0; i < count; ++i)
+        inner += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":\"\"";
+    return inner + "}";
+}
+
+TEST(SavesFile, AsManyKeysAsAGameKeepsAreTaken)
+{
+    const TSavesFile read = ReadSavesFile(Saves(EmptyValues(kMaxSavedKeys)));
+    EXPECT_EQ(read.error, QString());
+    EXPECT_EQ(read.saves.size(), kMaxSavedKeys);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SavesFileRefused,
     testing::Values(Refused{"empty", "", kNotSaves},
@@ -61,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                             R"({"format":"orvanzev-saves","version":2,"saves":{}})", "这个存档来自更新版本的程序，无法导入。"},
                     Refused{"more_than_storage_holds",
                             Saves("{\"a\":\"" + QByteArray(kMaxSavedCharacters, 'x') + "\"}"), kTooBig},
+                    Refused{"more_keys_than_a_game_keeps", Saves(EmptyValues(kMaxSavedKeys + 1)), kTooBig},
                     Refused{"huge_file", QByteArray(kMaxSavesFileBytes + 1, ' '), kTooBig}),
     [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
