@@ -78,6 +78,7 @@ void THiddenTabs::FreezeHidden()
         TEmbeddedWB* browser = pager_->Page(i)->WebBrowser;
         const bool busy = browser->Busy() || TPageDownload::Busy(browser->page());
         loading = loading || busy;
+        connect(browser, &TEmbeddedWB::OnBeforeNavigate2, this, &THiddenTabs::NavigationAsked, Qt::UniqueConnection);
         Sleep(browser->page(), !busy);
     }
     if (loading)
@@ -97,6 +98,20 @@ void THiddenTabs::Sleep(QWebEnginePage* page, bool freeze)
         if (freeze && self && sleeping && self->asleep_.contains(sleeping)
             && sleeping->lifecycleState() == QWebEnginePage::LifecycleState::Active)
             sleeping->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    });
+}
+
+void THiddenTabs::NavigationAsked(TEmbeddedWB* browser, QObject*, const QUrl&, bool&)
+{
+    // A frozen page would never take the new page in; it is woken once the
+    // engine has its answer.
+    QTimer::singleShot(0, this, [this, page = QPointer<QWebEnginePage>(browser->page())] {
+        if (!page || page->lifecycleState() != QWebEnginePage::LifecycleState::Frozen)
+            return;
+        asleep_.removeAll(page);
+        page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+        if (!KeepRunning)
+            freeze_.start(FreezeAfterMs);
     });
 }
 

@@ -7,12 +7,16 @@
 // game or the player had stopped stays stopped. While the window itself is
 // hidden (the boss key, the tray), no tab is shown: every tab sleeps at
 // once, the one that was shown too, and that one wakes when it is back.
+// A frozen tab asked to go to another page (by the page that opened it,
+// say) wakes for it, and sleeps again once the new page has loaded.
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
+class QUrl;
 class QWebEnginePage;
+class TEmbeddedWB;
 class TWebPageControlEx;
 
 class THiddenTabs : public QObject {
@@ -33,6 +37,7 @@ private:
     void FreezeHidden();
     void Sleep(QWebEnginePage* page, bool freeze);
     void Wake(QWebEnginePage* page);
+    void NavigationAsked(TEmbeddedWB* browser, QObject* pDisp, const QUrl& url, bool& cancel);
     bool Shown(int index) const;
 
     TWebPageControlEx* pager_;

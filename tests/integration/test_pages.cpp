@@ -201,6 +201,36 @@ TEST_P(HiddenGameTab, PausesAndGoesOnWhereItWasWhenShown)
     ASSERT_TRUE(WaitFor([&] { return Frames(game) > after; }, 10000)) << "the game stops after it was shown";
 }
 
+// A hidden tab, frozen, that the page which opened it sends elsewhere (by
+// the window's name, or through the handle it kept) goes there: the
+// navigation wakes it, and once shown it holds the new page.
+class FrozenTabNavigated : public Pages, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FrozenTabNavigated, WakesForTheNavigation)
+{
+    THiddenTabs hidden(&pager_);
+    hidden.FreezeAfterMs = 300;
+    TWebPageEx* opener = Open(site_.Url("/opener.html"));
+    ASSERT_TRUE(testing_support::RunScript(opener->WebBrowser, "openVictim('/title30.html')").toBool());
+    ASSERT_TRUE(WaitFor([&] { return pager_.PageCount() == 2; }));
+    TWebPageEx* victim = pager_.Page(1);
+    QWebEnginePage* page = victim->WebBrowser->page();
+    ASSERT_TRUE(WaitFor([&] { return page->url().path() == "/title30.html" && !victim->Busy; }));
+    pager_.setCurrentWidget(opener);
+    ASSERT_TRUE(WaitFor([&] { return page->lifecycleState() == QWebEnginePage::LifecycleState::Frozen; }, 5000));
+
+    testing_support::RunScript(opener->WebBrowser, QStringLiteral("%1('/title31.html')").arg(GetParam()));
+    EXPECT_TRUE(WaitFor([&] { return page->url().path() == "/title31.html" && !victim->Busy; }, 10000))
+        << page->url().toString().toStdString();
+    pager_.setCurrentWidget(victim);
+    EXPECT_TRUE(WaitFor([&] { return testing_support::RunScript(victim->WebBrowser, "location.pathname").toString() == "/title31.html"; }));
+    // Hidden again, it sleeps again.
+    pager_.setCurrentWidget(opener);
+    EXPECT_TRUE(WaitFor([&] { return page->lifecycleState() == QWebEnginePage::LifecycleState::Frozen; }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FrozenTabNavigated, testing::Values("sendByName", "sendByHandle"));
+
 // The boss key hides the window with the game in it: the game the player
 // was looking at stops at once, its sound with it, and goes on when the
 // window is back.
