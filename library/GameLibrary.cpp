@@ -295,7 +295,7 @@ void TGameLibrary::Download()
     if (!page)
         return;
     const QString listFile = files_.ListFile(ListKind::Local);
-    const QString name = ListText(page->DownloadName());
+    const QString name = ListName(page->DownloadName());
     const QUrl source(page->GameFileURL);
     QString message;
     auto tell = [this, &message] {

@@ -69,7 +69,7 @@ TImportReport ImportLocalGames(const QStringList& files, const QString& listFile
     QSet<QString> names;
     for (const QString& file : files) {
         const QString shown = QFileInfo(file).fileName();
-        const QString name = ListText(QFileInfo(file).completeBaseName());
+        const QString name = ListName(QFileInfo(file).completeBaseName());
         bool listed = names.contains(name);
         try {
             listed = listed || list->Find(TGameList::Name, name).has_value();

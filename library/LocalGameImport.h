@@ -1,7 +1,7 @@
 #pragma once
 // Adds SWF files the user already has to the local list: each is copied into
 // the games folder under the downloaded games' naming rule and listed under
-// its file name without extension.
+// its file name without extension, made a name as ListName makes it.
 #include <QDateTime>
 #include <QStringList>
 

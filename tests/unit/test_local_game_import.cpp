@@ -121,4 +121,30 @@ TEST_F(LocalGameImport, NamesAreCleanedAsDownloadedNamesAre)
     EXPECT_EQ(Names(), QStringList{QString::fromUtf8("ctl\xEF\xBF\xBD\xEF\xBF\xBD[1m|20261211093005.swf")});
 }
 
+// Names as a file system can hold them: each line shows on one line and in
+// its own direction, the way a collected page's title is stored.
+TEST_F(LocalGameImport, NamesAreCleanedAsEveryListedName)
+{
+    const struct {
+        QString file, name;
+    } cases[] = {
+        {QStringLiteral("nl\nline\u202Egpj.exe.swf"), QStringLiteral("nl linegpj.exe")},
+        {QStringLiteral("\ttab\t\tand  spaces .swf"), QStringLiteral("tab and spaces")},
+        {QStringLiteral("del\u007Fnel\u0085c1\u009B.swf"),
+         QStringLiteral("del\uFFFDnel c1\uFFFD")},
+        {QStringLiteral("\u2067isolate\u2069 \u200Fmarks\u200E\u061C.swf"), QStringLiteral("isolate marks")},
+        {QStringLiteral("crlf\r\n\u2028end.swf"), QStringLiteral("crlf end")},
+    };
+    QStringList files, lines, names;
+    int second = 5;
+    for (const auto& c : cases) {
+        files << Have(c.file, "FWS1");
+        lines << "已添加“" + c.name + "”。";
+        names << c.name + QStringLiteral("|2026121109300%1.swf").arg(second++);
+    }
+    const TImportReport report = ImportLocalGames(files, List(), Games(), kNow);
+    EXPECT_EQ(report.lines, lines);
+    EXPECT_EQ(Names(), names);
+}
+
 } // namespace
