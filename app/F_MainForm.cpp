@@ -210,7 +210,7 @@ void TMainForm::FormCreate()
     client->addWidget(pnl_top);
     client->addWidget(pager_web, 1);
 
-    Library = new TGameLibrary(wb_left, pager_web, this, Files, this);
+    Library = new TGameLibrary(wb_left, pager_web, this, Files, config_.GameLimits, this);
     connect(Library, &TGameLibrary::EntryMenuRequested, pm_left, [this](QPoint screen, platform::ListKind kind) {
         // Only a local game has saved data of its own.
         menu_exportSaves->setVisible(kind == platform::ListKind::Local);
