@@ -37,7 +37,6 @@ TBackgroundImport::TBackgroundImport(std::unique_ptr<TLocalGameImport> import, Q
             progress_->deleteLater();
         }
         emit Finished(import_->Finish());
-
     });
     copy_->start();
 }

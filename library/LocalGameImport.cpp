@@ -74,6 +74,8 @@ bool Listed(const TGameList& list, const QString& name)
     }
 }
 
+const char16_t kListUnreadable[] = u"添加失败：无法读取本地游戏列表，列表没有改动。";
+
 QString ListedLine(const QString& name) { return QStringLiteral("本地游戏中已有“%1”，没有添加。").arg(name); }
 
 } // namespace
@@ -105,7 +107,7 @@ void TLocalGameImport::Check()
 {
     const std::optional<TGameList> list = OpenList(listFile_);
     if (!list) {
-        failed_ = QStringLiteral("添加失败：无法读取本地游戏列表，列表没有改动。");
+        failed_ = QString::fromUtf16(kListUnreadable);
         return;
     }
     QSet<QString> names;
@@ -163,7 +165,7 @@ TImportReport TLocalGameImport::Finish()
         return report;
     std::optional<TGameList> list;
     if (failed_.isEmpty() && !(list = OpenList(listFile_)))
-        failed_ = QStringLiteral("添加失败：无法读取本地游戏列表，列表没有改动。");
+        failed_ = QString::fromUtf16(kListUnreadable);
     if (!failed_.isEmpty()) {
         RemoveCopies();
         report.lines << failed_;

@@ -138,8 +138,7 @@ TEST_F(LocalGameImport, NamesAreCleanedAsEveryListedName)
     } cases[] = {
         {QStringLiteral("nl\nline\u202Egpj.exe.swf"), QStringLiteral("nl linegpj.exe")},
         {QStringLiteral("\ttab\t\tand  spaces .swf"), QStringLiteral("tab and spaces")},
-        {QStringLiteral("del\u007Fnel\u0085c1\u009B.swf"),
-         QStringLiteral("del\uFFFDnel c1\uFFFD")},
+        {QStringLiteral("del\u007Fnel\u0085c1\u009B.swf"), QStringLiteral("del\uFFFDnel c1\uFFFD")},
         {QStringLiteral("\u2067isolate\u2069 \u200Fmarks\u200E\u061C.swf"), QStringLiteral("isolate marks")},
         {QStringLiteral("crlf\r\n\u2028end.swf"), QStringLiteral("crlf end")},
     };
