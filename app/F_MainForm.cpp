@@ -210,7 +210,7 @@ void TMainForm::FormCreate()
     client->addWidget(pnl_top);
     client->addWidget(pager_web, 1);
 
-    Library = new TGameLibrary(wb_left, pager_web, this, Files, this);
+    Library = new TGameLibrary(wb_left, pager_web, this, Files, config_.GameLimits, this);
     connect(Library, &TGameLibrary::StatusText, lbl_status, [this](const QString& text) {
         lbl_status->setText(text);
         lbl_status->setToolTip(text);

@@ -9,6 +9,7 @@
 #include "services/U_RomCtrl.h"
 
 #include <array>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -39,6 +40,26 @@ std::string Read(const platform::PrivateProfile& profile, std::string_view key)
         if (entry.key == key)
             return profile.GetString(kSection, key, entry.absent);
     return {};
+}
+
+// A positive whole number up to most, or fallback.
+std::int64_t PositiveOption(const platform::PrivateProfile& profile, std::string_view key, std::int64_t most,
+                            std::int64_t fallback)
+{
+    const long value = profile.GetInt("Options", key, 0);
+    return value >= 1 && value <= most ? value : fallback;
+}
+
+TGameLimits ReadGameLimits(const platform::PrivateProfile& profile)
+{
+    constexpr std::int64_t mb = TGameLimits::kMegabyte;
+    constexpr std::int64_t mostMegabytes = std::numeric_limits<std::int64_t>::max() / mb;
+    const TGameLimits usual;
+    TGameLimits limits;
+    limits.fileBytes = PositiveOption(profile, "MaxGameFileMB", mostMegabytes, usual.fileBytes / mb) * mb;
+    limits.gameBytes = PositiveOption(profile, "MaxGameMB", mostMegabytes, usual.gameBytes / mb) * mb;
+    limits.files = int(PositiveOption(profile, "MaxGameFiles", std::numeric_limits<int>::max(), usual.files));
+    return limits;
 }
 
 bool IsExistingFile(const std::filesystem::path& path)
@@ -72,6 +93,7 @@ TConfig::TConfig(const std::filesystem::path& programFolder, const std::filesyst
     KeepHiddenTabsRunning = profile.GetInt("Options", "KeepHiddenTabsRunning", 0) != 0;
     const long sitePort = profile.GetInt("Options", "BuiltInSitePort", services::TBuiltInSite::DefaultPort);
     BuiltInSitePort = sitePort >= 1 && sitePort <= 65535 ? int(sitePort) : services::TBuiltInSite::DefaultPort;
+    GameLimits = ReadGameLimits(profile);
 
     MachineCode = machineCode();
 }

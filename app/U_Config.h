@@ -1,4 +1,6 @@
 #pragma once
+#include "library/GameLimits.h"
+
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -45,6 +47,11 @@ public:
     // [Options] KeepHiddenTabsRunning: anything but 0 keeps the games of
     // hidden tabs running (idle games); by default they pause. Never written.
     bool KeepHiddenTabsRunning = false;
+    // [Options] MaxGameFileMB, MaxGameMB and MaxGameFiles: the limits of
+    // one game, in megabytes of a file, megabytes of the game and files;
+    // a value that is no positive whole number keeps the usual one. Never
+    // written.
+    TGameLimits GameLimits;
 };
 
 // The hardware address of the first network adapter as 12 hexadecimal

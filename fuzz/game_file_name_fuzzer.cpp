@@ -49,12 +49,15 @@ void CheckFileName(const QUrl& source)
 
 void CheckListedName(const QString& file)
 {
-    const QString name = ListText(QFileInfo(file).completeBaseName());
+    const QString name = ListName(QFileInfo(file).completeBaseName());
     CHECK(name.toUtf8().size() <= kListTextMaxBytes);
+    CHECK(ListName(name) == name);
     CHECK(ListText(name) == name);
+    CHECK(!name.startsWith(QLatin1Char(' ')) && !name.endsWith(QLatin1Char(' ')) && !name.contains(QStringLiteral("  ")));
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name.at(i).unicode();
-        CHECK(c == 0x9 || c == 0xA || c >= 0x20);
+        CHECK(name.at(i).category() != QChar::Other_Control && c != 0x2028 && c != 0x2029);
+        CHECK(!(c >= 0x202A && c <= 0x202E) && !(c >= 0x2066 && c <= 0x2069) && c != 0x200E && c != 0x200F && c != 0x61C);
         CHECK(c != 0xFFFE && c != 0xFFFF);
         if (QChar::isHighSurrogate(c))
             CHECK(i + 1 < name.size() && name.at(++i).isLowSurrogate());

@@ -1,6 +1,7 @@
 // Collect and download for the active page, and the start-up clean-up of
 // the games folder.
 #include "GameLibrary.h"
+#include "BackgroundImport.h"
 #include "DownloadLeftovers.h"
 #include "FileDialog.h"
 #include "ListText.h"
@@ -139,8 +140,9 @@ std::optional<QVariant> AskPage(QWebEnginePage* page, const QString& script, con
 } // namespace
 
 TGameLibrary::TGameLibrary(TEmbeddedWB* leftView, TWebPageControlEx* pager, QWidget* dialogParent,
-                           platform::TProgramFiles files, QObject* parent)
+                           platform::TProgramFiles files, const TGameLimits& limits, QObject* parent)
     : QObject(parent), leftView_(leftView), pager_(pager), dialogParent_(dialogParent), files_(std::move(files)),
+      limits_(limits),
       saves_(new TGameSaves(files_.FlashFolder(), this))
 {
     connect(leftView_, &TEmbeddedWB::OnPageRequest, this,
@@ -290,7 +292,7 @@ void TGameLibrary::Download()
     if (!page)
         return;
     const QString listFile = files_.ListFile(ListKind::Local);
-    const QString name = ListText(page->DownloadName());
+    const QString name = ListName(page->DownloadName());
     const QUrl source(page->GameFileURL);
     QString message;
     auto tell = [this, &message] {
@@ -427,12 +429,19 @@ void TGameLibrary::AddLocalGames(const QStringList& files)
         ShowMessage(QStringLiteral("正在下载游戏，请在下载结束后再添加。"));
         return;
     }
-    const QScopedValueRollback<bool> busy(downloading_, true);
-    const TImportReport report =
-        ImportLocalGames(files, files_.ListFile(ListKind::Local), files_.FlashFolder(), QDateTime::currentDateTime());
-    if (report.added > 0)
-        RefreshLeftView(ListKind::Local);
-    ShowMessage(report.lines.join(QLatin1Char('\n')));
+    downloading_ = true;
+    auto* import = new TBackgroundImport(std::make_unique<TLocalGameImport>(files, files_.ListFile(ListKind::Local),
+                                                                            files_.FlashFolder(),
+                                                                            QDateTime::currentDateTime(), limits_),
+                                         dialogParent_, this);
+    connect(import, &TBackgroundImport::Finished, this, [this, import](const TImportReport& report) {
+        downloading_ = false;
+        import->deleteLater();
+        if (report.added > 0)
+            RefreshLeftView(ListKind::Local);
+        if (!report.lines.isEmpty())
+            ShowMessage(report.lines.join(QLatin1Char('\n')));
+    });
 }
 
 void TGameLibrary::ChooseLocalGames()

@@ -3,6 +3,7 @@
 // its game to the local list, plays and deletes the left view's entries, and
 // clears the games folder of what an interrupted download left. It owns the
 // entry the user last picked in the left view.
+#include "GameLimits.h"
 #include "LeftViewEntry.h"
 #include "platform/ProgramFiles.h"
 #include "browser/PageDownload.h"
@@ -28,8 +29,9 @@ class TGameLibrary : public QObject {
     Q_OBJECT
 public:
     // Message boxes and the download's progress show over dialogParent.
+    // What a game may take is limits.
     TGameLibrary(TEmbeddedWB* leftView, TWebPageControlEx* pager, QWidget* dialogParent, platform::TProgramFiles files,
-                 QObject* parent = nullptr);
+                 const TGameLimits& limits, QObject* parent = nullptr);
 
     void Collect();
     void Download();
@@ -44,8 +46,9 @@ public:
     void ImportPickedSaves();
     // Draws a list again in the left view from its file.
     void RefreshLeftView(platform::ListKind kind);
-    // Adds SWF files to the local list, and tells the user what became of
-    // each; ChooseLocalGames asks for them with a file dialog first.
+    // Adds SWF files to the local list, copying them while the window
+    // answers, and tells the user what became of each; ChooseLocalGames asks
+    // for them with a file dialog first.
     void AddLocalGames(const QStringList& files);
     void ChooseLocalGames();
     // Clears the games folder of an interrupted download's files, when no
@@ -99,6 +102,7 @@ private:
     TWebPageControlEx* pager_;
     QWidget* dialogParent_;
     platform::TProgramFiles files_;
+    const TGameLimits limits_;
     TGameSaves* saves_;
     bool downloading_ = false;
     // Tabs whose collect waits for the page's answer.

@@ -12,3 +12,13 @@ inline constexpr int kListTextMaxBytes = 1024;
 // kListTextMaxBytes bytes of UTF-8, whole characters only. Every other
 // character stays as it is.
 QString ListText(const QString& text);
+
+// A game's name as a list stores it, whatever gave it (a page's title or
+// declared name, a file's name): each run of white space and line breaks
+// (tab, line feed, carriage return, the other breaks of Unicode) becomes
+// one space and none is left at either end, as a page's title comes; the
+// marks that turn the direction of the text after them are left out; the
+// other control characters, delete and the C1 ones among them, become
+// U+FFFD; then as ListText, cut without a space at the end. A name made so
+// stays as it is when made again.
+QString ListName(const QString& text);

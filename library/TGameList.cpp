@@ -203,7 +203,7 @@ QStringList TGameList::Values(Field field) const
 void TGameList::Append(const QString& name, const QString& address)
 {
     pugi::xml_node item = Root().append_child("item");
-    item.append_child("txt").append_child(pugi::node_pcdata).set_value(ListText(name).toUtf8().constData());
+    item.append_child("txt").append_child(pugi::node_pcdata).set_value(ListName(name).toUtf8().constData());
     item.append_child("url").append_child(pugi::node_cdata).set_value(address.toUtf8().constData());
     if (!firstAppended_)
         firstAppended_ = item;

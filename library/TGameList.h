@@ -59,7 +59,7 @@ public:
     // that cannot be read fails with EGameListField.
     QStringList Values(Field field) const;
 
-    // The name is stored as ListText makes it.
+    // The name is stored as ListName makes it.
     void Append(const QString& name, const QString& address);
     void Remove(int entry);
 

@@ -7,6 +7,7 @@
 // the program, and every name is shown as plain, bounded text.
 #include "DialogAnswerer.h"
 #include "RunningMainWindow.h"
+#include "StallMeter.h"
 #include "browser/LocalGamePages.h"
 #include "library/GameLibrary.h"
 #include "library/TGameList.h"
@@ -22,41 +23,11 @@
 #include <ctime>
 #include <map>
 
+using testing_support::StallMeter;
 using testing_support::WaitFor;
 using testing_support::Xdotool;
 
 namespace {
-
-// Processor time of the calling thread, in milliseconds: unlike the clock,
-// it does not grow while the machine runs other programs.
-double ThreadBusyMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
-// The two longest stretches of work of this thread between two ticks of a
-// timer that asks for it every 10 ms, for as long as it lives.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        QObject::connect(&tick_, &QTimer::timeout, [this] {
-            const double now = ThreadBusyMilliseconds();
-            second = std::max(second, std::min(longest, now - last_));
-            longest = std::max(longest, now - last_);
-            last_ = now;
-        });
-        tick_.start(10);
-    }
-    double longest = 0;
-    double second = 0;
-
-private:
-    double last_ = ThreadBusyMilliseconds();
-    QTimer tick_;
-};
 
 // Every file under a folder with its size and time of change.
 std::map<QString, std::pair<qint64, QDateTime>> Files(const QString& folder, const QString& leaveOut = {})

@@ -166,6 +166,33 @@ TEST_F(ConfigTest, TheBuiltInSitePortIsTheUsualOneUnlessTheOptionNamesAnother)
     }
 }
 
+TEST_F(ConfigTest, AGamesLimitsAreTheUsualOnesUnlessTheOptionsNameOthers)
+{
+    constexpr std::int64_t mb = 1024 * 1024;
+    const struct {
+        const char* text;
+        std::int64_t fileBytes, gameBytes;
+        int files;
+    } cases[] = {
+        {"[System]\r\n", 256 * mb, 1024 * mb, 2000},
+        {"[Options]\r\nMaxGameFileMB=16\r\nMaxGameMB=64\r\nMaxGameFiles=20\r\n", 16 * mb, 64 * mb, 20},
+        {"[Options]\r\nMaxGameMB=8796093022207\r\nMaxGameFiles=2147483647\r\n", 256 * mb, 8796093022207 * mb,
+         2147483647},
+        {"[Options]\r\nMaxGameFileMB=0\r\nMaxGameMB=-1\r\nMaxGameFiles=many\r\n", 256 * mb, 1024 * mb, 2000},
+        {"[Options]\r\nMaxGameMB=8796093022208\r\nMaxGameFiles=2147483648\r\n", 256 * mb, 1024 * mb, 2000},
+        {"[Options]\r\nMaxGameFileMB=99999999999999999999\r\n", 256 * mb, 1024 * mb, 2000},
+        {"[System]\r\nMaxGameFileMB=16\r\nMaxGameMB=64\r\nMaxGameFiles=20\r\n", 256 * mb, 1024 * mb, 2000},
+    };
+    for (const auto& c : cases) {
+        Write(c.text);
+        const TGameLimits limits = Load().GameLimits;
+        EXPECT_EQ(limits.fileBytes, c.fileBytes) << c.text;
+        EXPECT_EQ(limits.gameBytes, c.gameBytes) << c.text;
+        EXPECT_EQ(limits.files, c.files) << c.text;
+        EXPECT_EQ(Contents(), c.text) << "nothing writes the options";
+    }
+}
+
 TEST_F(ConfigTest, SecondRunDoesNotChangeTheFile)
 {
     Load();

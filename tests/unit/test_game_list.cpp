@@ -222,6 +222,21 @@ TEST(GameListSave, UnwritableListStaysAsItWas)
     EXPECT_EQ(leftovers, QStringList{"gamelocal.xml"}) << "no temporary file stays behind";
 }
 
+// Whatever gives a name (a collected page's title, a downloaded game's
+// declared name, an added file's name), the list stores it on one line and
+// in its own direction.
+TEST(GameListAppend, NamesAreStoredAsListNameMakesThem)
+{
+    ListFile file(kDeclaration + "<list></list>");
+    const QString name = QStringLiteral("nl\nline\u202Egpj.exe\t\u0085\u007f");
+    {
+        TGameList list(file.Path());
+        list.Append(name, "1.swf");
+        ASSERT_TRUE(list.Save());
+    }
+    EXPECT_EQ(TGameList(file.Path()).Text(0, TGameList::Name), QStringLiteral("nl linegpj.exe \uFFFD"));
+}
+
 // A name whose control characters and NUL once made the list unreadable
 // for strict XML readers, or cut the stored name.
 TEST(GameListAppend, NamesAreStoredSoThatAStrictReaderReadsThemBack)

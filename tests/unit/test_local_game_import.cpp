@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -26,6 +27,13 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return file.fileName();
+    }
+    // A movie of `size` bytes that takes no room: only its header is written.
+    QString HaveLarge(const QString& name, qint64 size) const
+    {
+        const QString file = Have(name, "FWS\x0a");
+        EXPECT_TRUE(QFile::resize(file, size));
+        return file;
     }
     QStringList InGames() const { return QDir(Games()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     QByteArray Read(const QString& file) const
@@ -119,6 +127,104 @@ TEST_F(LocalGameImport, NamesAreCleanedAsDownloadedNamesAre)
     const TImportReport report = ImportLocalGames({Have(QString::fromUtf8("ctl\x01\x1b[1m.swf"), "FWS1")}, List(), Games(), kNow);
     EXPECT_EQ(report.added, 1);
     EXPECT_EQ(Names(), QStringList{QString::fromUtf8("ctl\xEF\xBF\xBD\xEF\xBF\xBD[1m|20261211093005.swf")});
+}
+
+// Names as a file system can hold them: each line shows on one line and in
+// its own direction, the way a collected page's title is stored.
+TEST_F(LocalGameImport, NamesAreCleanedAsEveryListedName)
+{
+    const struct {
+        QString file, name;
+    } cases[] = {
+        {QStringLiteral("nl\nline\u202Egpj.exe.swf"), QStringLiteral("nl linegpj.exe")},
+        {QStringLiteral("\ttab\t\tand  spaces .swf"), QStringLiteral("tab and spaces")},
+        {QStringLiteral("del\u007Fnel\u0085c1\u009B.swf"), QStringLiteral("del\uFFFDnel c1\uFFFD")},
+        {QStringLiteral("\u2067isolate\u2069 \u200Fmarks\u200E\u061C.swf"), QStringLiteral("isolate marks")},
+        {QStringLiteral("crlf\r\n\u2028end.swf"), QStringLiteral("crlf end")},
+    };
+    QStringList files, lines, names;
+    int second = 5;
+    for (const auto& c : cases) {
+        files << Have(c.file, "FWS1");
+        lines << "已添加“" + c.name + "”。";
+        names << c.name + QStringLiteral("|2026121109300%1.swf").arg(second++);
+    }
+    const TImportReport report = ImportLocalGames(files, List(), Games(), kNow);
+    EXPECT_EQ(report.lines, lines);
+    EXPECT_EQ(Names(), names);
+}
+
+TEST_F(LocalGameImport, AMovieLargerThanAGamesFileMayBeIsRefusedBeforeItIsCopied)
+{
+    constexpr qint64 mb = TGameLimits::kMegabyte;
+    const struct {
+        const char* limits;
+        TGameLimits given;
+        QStringList lines;
+    } cases[] = {
+        {"by its file limit", {2 * mb, 1024 * mb, 2000}, {"已添加“恰好”。", "“大.swf”大于 2 MB，没有添加。"}},
+        {"by its game limit", {256 * mb, 2 * mb, 2000}, {"已添加“恰好”。", "“大.swf”大于 2 MB，没有添加。"}},
+    };
+    const QString exact = HaveLarge("恰好.swf", 2 * mb), large = HaveLarge("大.swf", 2 * mb + 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limits);
+        QFile::remove(List());
+        for (const QString& game : InGames())
+            QFile::remove(Games() + "/" + game);
+        const TImportReport report = ImportLocalGames({exact, large}, List(), Games(), kNow, c.given);
+        EXPECT_EQ(report.lines, c.lines);
+        EXPECT_EQ(InGames(), QStringList{"20261211093005.swf"}) << "nothing of the large one is copied";
+        EXPECT_EQ(QFileInfo(Games() + "/20261211093005.swf").size(), 2 * mb);
+    }
+}
+
+// Stopped while its second movie is copied, an import leaves neither that
+// movie's part nor the first movie's copy, and the list as it was.
+TEST_F(LocalGameImport, AStoppedImportLeavesNothingBehind)
+{
+    ImportLocalGames({Have("已有.swf", "FWS1")}, List(), Games(), kNow);
+    const QByteArray list = Read(List());
+    const QStringList games = InGames();
+    const QStringList files{Have("小.swf", "FWS2"), HaveLarge("大.swf", 8 * TGameLimits::kMegabyte)};
+    TLocalGameImport import(files, List(), Games(), kNow.addSecs(60), {});
+    import.Check();
+    QStringList seen;
+    import.Copy([&](int file, int files, qint64 copied, qint64 size) {
+        seen << QStringLiteral("%1/%2 %3/%4").arg(file).arg(files).arg(copied).arg(size);
+        if (file == 2)
+            EXPECT_EQ(InGames().size(), games.size() + 2) << "the first copy and the second's part";
+        return file == 1;
+    });
+    EXPECT_EQ(seen, (QStringList{"1/2 4/4", "2/2 1048576/8388608"}));
+    EXPECT_EQ(InGames(), games);
+    EXPECT_TRUE(import.Finish().lines.isEmpty()) << "nothing to tell";
+    EXPECT_EQ(Read(List()), list);
+}
+
+// The list may take a name while the movies are copied: that copy goes
+// again, and an import that ends without listing removes its copies.
+TEST_F(LocalGameImport, WhatTheListTookMeanwhileAndWhatIsNotFinishedIsNotKept)
+{
+    const auto copyAll = [](int, int, qint64, qint64) { return true; };
+    {
+        const QString first = Have("甲.swf", "FWS1");
+        TLocalGameImport import({first, Have("乙.swf", "FWS2")}, List(), Games(), kNow, {});
+        import.Check();
+        import.Copy(copyAll);
+        ImportLocalGames({first}, List(), Games(), kNow.addSecs(60));
+        const TImportReport report = import.Finish();
+        EXPECT_EQ(report.lines, (QStringList{"本地游戏中已有“甲”，没有添加。", "已添加“乙”。"}));
+        EXPECT_EQ(report.added, 1);
+    }
+    EXPECT_EQ(Names(), (QStringList{"甲|20261211093105.swf", "乙|20261211093006.swf"}));
+    EXPECT_EQ(InGames(), (QStringList{"20261211093006.swf", "20261211093105.swf"}));
+    {
+        TLocalGameImport import({Have("丙.swf", "FWS4")}, List(), Games(), kNow, {});
+        import.Check();
+        import.Copy(copyAll);
+        EXPECT_EQ(InGames().size(), 3);
+    }
+    EXPECT_EQ(InGames(), (QStringList{"20261211093006.swf", "20261211093105.swf"}));
 }
 
 } // namespace
