@@ -326,7 +326,8 @@ void TGameLibrary::Download()
     // saved (its shared objects). Without them the copy would be missing
     // files the movie loaded once and will not load again here.
     const QPointer<QWebEnginePage> gamePage = page->WebBrowser->page();
-    const QList<TKeptFile> wanted = FilesToKeep(TPageRequests::Of(gamePage)->Fetched(), source);
+    // The movie is one of the game's files.
+    const QList<TKeptFile> wanted = FilesToKeep(TPageRequests::Of(gamePage)->Fetched(), source, limits_.files - 1);
     const std::optional<QVariantMap> pageSaves = PageSaves(page, source, progress);
     if (!page || progress.wasCanceled())
         return; // the tab was closed while it answered, or the user gave up
@@ -349,8 +350,7 @@ void TGameLibrary::Download()
     QList<TKeptFile> kept;
     QString failure;
     if (fetched == TPageDownload::Succeeded && keptFolder && !wanted.isEmpty()) {
-        TKeptFilesFetch keeping(gamePage, *keptFolder, kMaxKeptFileBytes,
-                                kMaxGameBytes - QFileInfo(target).size());
+        TKeptFilesFetch keeping(gamePage, *keptFolder, limits_.fileBytes, limits_.gameBytes - QFileInfo(target).size());
         QEventLoop loop;
         const qint64 movieBytes = received;
         connect(&keeping, &TKeptFilesFetch::Progress, &progress, [&](int done, int all, qint64 bytes) {
@@ -414,7 +414,7 @@ void TGameLibrary::Download()
     }
     // What the movie loads from now on in this tab is kept too.
     if (gamePage && keptFolder) {
-        auto* topUp = new TKeptFilesTopUp(gamePage, files_.FlashFolder(), fileName, source, kept, this);
+        auto* topUp = new TKeptFilesTopUp(gamePage, files_.FlashFolder(), fileName, source, kept, limits_, this);
         connect(topUp, &TKeptFilesTopUp::Status, this, &TGameLibrary::StatusText);
     }
     ShowMessage(QStringLiteral("该游戏下载成功！"));

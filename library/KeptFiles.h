@@ -11,10 +11,6 @@
 
 // No game keeps more files than this.
 inline constexpr int kMaxKeptFiles = 2000;
-// No kept file is bigger than this, and a game's files together are no
-// bigger than kMaxGameBytes.
-inline constexpr qint64 kMaxKeptFileBytes = qint64(256) << 20;
-inline constexpr qint64 kMaxGameBytes = qint64(1) << 30;
 // Nor more saved data (characters of keys and values) than a page's local
 // storage holds.
 inline constexpr int kMaxSavedCharacters = 5 * 1024 * 1024;

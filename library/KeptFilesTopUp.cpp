@@ -12,10 +12,10 @@
 #include <QWebEnginePage>
 
 TKeptFilesTopUp::TKeptFilesTopUp(QWebEnginePage* page, QString gamesFolder, QString gameFile, QUrl movie,
-                                 QList<TKeptFile> kept, QObject* parent)
+                                 QList<TKeptFile> kept, const TGameLimits& limits, QObject* parent)
     : QObject(parent), page_(page), pageAddress_(page->url()), gamesFolder_(std::move(gamesFolder)),
       gameFile_(std::move(gameFile)), folder_(KeptFolderOf(gamesFolder_, gameFile_).value_or(QString())),
-      movie_(std::move(movie)), kept_(std::move(kept))
+      movie_(std::move(movie)), kept_(std::move(kept)), limits_(limits)
 {
     bytes_ = QFileInfo(QDir(gamesFolder_).filePath(gameFile_)).size();
     for (const TKeptFile& file : kept_) {
@@ -53,15 +53,16 @@ void TKeptFilesTopUp::Look()
             added.append(file);
     if (added.isEmpty())
         return;
-    if (kept_.size() + added.size() > kMaxKeptFiles) {
-        Stop(QStringLiteral("游戏的文件超过了 %1 个的上限，之后载入的文件不再保存。").arg(kMaxKeptFiles));
+    // The movie is one of the game's files.
+    if (1 + kept_.size() + added.size() > limits_.files) {
+        Stop(QStringLiteral("游戏的文件超过了 %1 个的上限，之后载入的文件不再保存。").arg(limits_.files));
         return;
     }
     // Each file is tried once: one the page may not read stays so.
     for (const TKeptFile& file : added)
         tried_.insert(file.path);
     emit Status(QStringLiteral("正在保存游戏新载入的 %1 个文件…").arg(added.size()));
-    fetch_ = new TKeptFilesFetch(page_, folder_, kMaxKeptFileBytes, kMaxGameBytes - bytes_, this);
+    fetch_ = new TKeptFilesFetch(page_, folder_, limits_.fileBytes, limits_.gameBytes - bytes_, this);
     connect(fetch_, &TKeptFilesFetch::Finished, this, &TKeptFilesTopUp::Fetched);
     fetch_->Start(added);
 }

@@ -4,6 +4,7 @@
 // the download is fetched into the game's folder and the manifest written
 // again. It ends when the tab goes, leaves that page, the game is deleted,
 // or the game reaches its limits of files or bytes.
+#include "GameLimits.h"
 #include "KeptFiles.h"
 
 #include <QObject>
@@ -18,7 +19,7 @@ class TKeptFilesTopUp : public QObject {
     Q_OBJECT
 public:
     TKeptFilesTopUp(QWebEnginePage* page, QString gamesFolder, QString gameFile, QUrl movie, QList<TKeptFile> kept,
-                    QObject* parent = nullptr);
+                    const TGameLimits& limits, QObject* parent = nullptr);
 
 signals:
     // What the top-up is doing, for the status bar; empty once it rests.
@@ -37,6 +38,7 @@ private:
     QString folder_;
     QUrl movie_;
     QList<TKeptFile> kept_;
+    TGameLimits limits_;
     QSet<QString> tried_; // paths kept or tried
     qint64 bytes_ = 0;
     TKeptFilesFetch* fetch_ = nullptr;

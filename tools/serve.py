@@ -18,6 +18,7 @@
   would leave the roots give 404.
 * /redirect?to=<address> answers 302 Found with that Location.
 * .../numbered/<n>.txt, at any depth, answers the number n as text.
+* /endless/<name> answers zeros without end and without a length.
 * .../echo/..., at any depth, answers the request's path, decoded, and its
   query as it came.
 * /cookie/<path> serves <path> and sets the HttpOnly cookie "visit" to a
@@ -116,6 +117,9 @@ class Handler(BaseHTTPRequestHandler):
         if target == "/redirect":
             self.send_redirect(urllib.parse.parse_qs(query).get("to", [""])[0], send_body)
             return
+        if target.startswith("/endless/"):
+            self.send_endless(send_body)
+            return
         if "/echo/" in target:
             echo = urllib.parse.unquote(target, errors="replace") + ("?" + query if query else "")
             self.send_plain(HTTPStatus.OK, echo.encode(), send_body)
@@ -209,6 +213,16 @@ class Handler(BaseHTTPRequestHandler):
         return (self.has_cookie()
                 and self.headers.get("User-Agent") == self.server.visitor_agent
                 and referer.hostname is not None and referer.hostname == host)
+
+    def send_endless(self, send_body):
+        self.send_response(HTTPStatus.OK)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        zeros = bytes(64 * 1024)
+        while send_body:
+            self.wfile.write(zeros)
 
     def send_redirect(self, location, send_body):
         self.send_response(HTTPStatus.FOUND)

@@ -3,6 +3,7 @@
 #include "DialogAnswerer.h"
 #include "FileDialogAnswerer.h"
 #include "ProcessTree.h"
+#include "StallMeter.h"
 #include "RunningMainWindow.h"
 #include "library/GameLibrary.h"
 #include "library/GameSaves.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -395,7 +397,12 @@ TEST_F(Library, AGameOfTwoHundredFilesIsKeptWholeAndPlaysOfflineWithoutTheWeb)
     TWebPageEx* tab = OpenTab("/swf/many_page.html");
     ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab) == played; }, 30000)) << LoaderReport(tab).toStdString();
     ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
-    ASSERT_EQ(Command("Down_active_click", 1), QStringList{"该游戏下载成功！"});
+    {
+        // The files come, are hashed and written without holding the window.
+        testing_support::StallMeter meter;
+        ASSERT_EQ(Command("Down_active_click", 1), QStringList{"该游戏下载成功！"});
+        EXPECT_LT(meter.second, 50) << "the window's thread worked " << meter.second << " ms at a stretch";
+    }
     const QString stem = Games().value(0).section('.', 0, 0);
     const QJsonObject manifest = QJsonDocument::fromJson(folder_.Read("Data/Flash/" + stem + "/manifest.json")).object();
     const QJsonArray files = manifest["files"].toArray();
@@ -763,6 +770,38 @@ TEST_F(Library, FilesLoadedAfterTheDownloadAreKeptWhileTheGamePlaysOnline)
     ASSERT_TRUE(WaitFor([&] { return LoaderReport(offline).contains(" plays="); }));
     clickMovie(offline);
     EXPECT_TRUE(WaitFor([&] { return late(offline) == "sound=ok"; })) << late(offline).toStdString();
+}
+
+// What the game loads after its download is kept only within the game's
+// limits: a file without end stops the top-up at the game's size, with a
+// line in the status bar, and leaves nothing of itself.
+class LibraryWithSmallLimits : public Library {
+protected:
+    void SetUp() override
+    {
+        extraConfig_ = "[Options]\r\nMaxGameMB=2\r\n";
+        Library::SetUp();
+    }
+};
+
+TEST_F(LibraryWithSmallLimits, ATopUpStopsAtTheGamesSizeAndSaysSo)
+{
+    TWebPageEx* tab = PlayedLoaderTab();
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(Command("Down_active_click", 1), QStringList{"该游戏下载成功！"});
+    const QString stem = Games().value(0).section('.', 0, 0);
+    const QByteArray manifest = folder_.Read("Data/Flash/" + stem + "/manifest.json");
+
+    RunIn(tab->WebBrowser, "fetch('/endless/level.bin').catch(function () {}); 1");
+    EXPECT_TRUE(WaitFor([&] { return form_->lbl_status->text() == "游戏的文件超过了大小上限，之后载入的文件不再保存。"; }, 20000))
+        << form_->lbl_status->text().toStdString();
+    EXPECT_EQ(folder_.Read("Data/Flash/" + stem + "/manifest.json"), manifest);
+    QStringList left;
+    QDirIterator files(folder_.Path("Data/Flash/" + stem), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        left << files.next().section('/', -1);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"loader_level.xml", "manifest.json", "saves.json", "tiny.swf"}));
 }
 
 class LibraryPlainContract : public Library {
