@@ -1,95 +1,14 @@
 #include "BuiltInSite.h"
 
-#include "SitePath.h"
+#include "SiteServer.h"
 
-#include <QAbstractHttpServer>
-#include <QFile>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QTcpServer>
 
 namespace services {
 
 const QByteArray TBuiltInSite::ServerName = QByteArrayLiteral("orvanzev-site");
-
-namespace {
-
-using Status = QHttpServerResponder::StatusCode;
-
-// Static files of one folder, GET and HEAD only, to requests that name this
-// server by its loopback address (a page of another name that resolves here
-// gets nothing).
-class TSiteServer : public QAbstractHttpServer {
-public:
-    TSiteServer(const QString& folder, quint16 port, QObject* parent)
-        : QAbstractHttpServer(parent), folder_(folder), port_(QByteArray::number(port)) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        const QByteArray host = request.value("Host").toLower();
-        if (host != "127.0.0.1:" + port_ && host != "localhost:" + port_) {
-            Answer(responder, Status::Forbidden);
-            return true;
-        }
-        const auto method = request.method();
-        if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-            Answer(responder, Status::MethodNotAllowed);
-            return true;
-        }
-        const TSiteTarget target = SiteTarget(folder_, request.url().path(QUrl::FullyDecoded));
-        if (target.Is == TSiteTarget::Kind::Folder) {
-            const QByteArray location = QUrl(target.Path).toString(QUrl::FullyEncoded).toUtf8();
-            responder.write(QByteArray(), {{"Server", TBuiltInSite::ServerName}, {"Location", location}}, Status::MovedPermanently);
-            return true;
-        }
-        QFile file(target.Path);
-        if (target.Is != TSiteTarget::Kind::File || !file.open(QIODevice::ReadOnly)) {
-            Answer(responder, Status::NotFound);
-            return true;
-        }
-        // Movies go out under the type game sites have always used.
-        QByteArray type = target.Path.endsWith(QLatin1String(".swf"), Qt::CaseInsensitive)
-                              ? QByteArrayLiteral("application/x-shockwave-flash")
-                              : mimeTypes_.mimeTypeForFile(target.Path, QMimeDatabase::MatchExtension).name().toLatin1();
-        if (type.startsWith("text/") || type == "image/svg+xml" || type == "application/javascript")
-            type += "; charset=utf-8";
-        const QHttpServerResponder::HeaderList headers{{"Server", TBuiltInSite::ServerName}, {"Content-Type", type},
-                                                       {"Cache-Control", "no-cache"}, {"X-Content-Type-Options", "nosniff"}};
-        if (method == QHttpServerRequest::Method::Head) {
-            responder.writeStatusLine();
-            responder.writeHeaders(headers);
-            responder.writeHeader("Content-Length", QByteArray::number(file.size()));
-            responder.writeBody(QByteArray());
-        } else {
-            responder.write(file.readAll(), headers);
-        }
-        return true;
-    }
-
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        Answer(responder, Status::NotFound);
-    }
-
-private:
-    static void Answer(QHttpServerResponder& responder, Status status)
-    {
-        responder.write(QByteArray(), {{"Server", TBuiltInSite::ServerName}, {"Content-Type", "text/plain"}}, status);
-    }
-
-    QString folder_;
-    QByteArray port_;
-    QMimeDatabase mimeTypes_;
-};
-
-} // namespace
 
 TBuiltInSite::TBuiltInSite(const QString& folder, quint16 port, QObject* parent)
     : QObject(parent), folder_(folder), port_(port)
@@ -127,16 +46,13 @@ void TBuiltInSite::TryListen()
 {
     if (server_)
         return;
-    auto* tcp = new QTcpServer(this);
-    if (!tcp->listen(QHostAddress::LocalHost, port_)) {
-        delete tcp;
+    auto server = std::make_unique<TSiteServer>(folder_, port_, Limits);
+    if (!server->Listen()) {
         AskHolder();
         retry_.start(RetryMs);
         return;
     }
-    server_ = new TSiteServer(folder_, port_, this);
-    tcp->setParent(server_);
-    server_->bind(tcp);
+    server_ = std::move(server);
     asked_ = false;
     emit Served();
 }

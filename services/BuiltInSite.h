@@ -6,15 +6,19 @@
 //
 // Of two game boxes running at once, one serves and the other uses it; the
 // other takes over when the first one ends.
+#include "SiteLimits.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
-class QAbstractHttpServer;
 class QNetworkAccessManager;
 
 namespace services {
+
+class TSiteServer;
 
 class TBuiltInSite : public QObject {
     Q_OBJECT
@@ -40,6 +44,8 @@ public:
     static QUrl SiteOf(const QString& homePage, quint16 port);
 
     int RetryMs = 2000;
+    // Read when the site starts being served.
+    TSiteLimits Limits;
 
 signals:
     // This program now answers the site.
@@ -54,7 +60,7 @@ private:
 
     QString folder_;
     quint16 port_;
-    QAbstractHttpServer* server_ = nullptr;
+    std::unique_ptr<TSiteServer> server_;
     QNetworkAccessManager* network_ = nullptr;
     QTimer retry_;
     // Who holds the port is asked once until the site is served.

@@ -8,13 +8,22 @@
 #include "browser/TEmbeddedWB.h"
 #include "services/BuiltInSite.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <fcntl.h>
+#include <future>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using services::TBuiltInSite;
 using testing_support::FreePort;
@@ -38,6 +47,30 @@ struct Answer {
     }
 };
 
+// The answers in reply, as far as they have come whole, to requests made
+// with these methods: each its head and as many bytes as it announced (none
+// for HEAD).
+QList<Answer> Answers(const QByteArray& reply, const QByteArrayList& methods)
+{
+    QList<Answer> answers;
+    qsizetype at = 0;
+    for (const QByteArray& method : methods) {
+        const qsizetype end = reply.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            break;
+        Answer answer;
+        answer.Head = reply.mid(at, end - at).replace("\r", "");
+        answer.Status = answer.Head.split(' ').value(1).toInt();
+        const qsizetype length = method == "HEAD" ? 0 : answer.Header("Content-Length").toLongLong();
+        if (reply.size() < end + 4 + length)
+            break;
+        answer.Body = reply.mid(end + 4, length);
+        answers.append(answer);
+        at = end + 4 + length;
+    }
+    return answers;
+}
+
 // One request as the bytes say, so that no client tidies the path first.
 Answer Ask(quint16 port, const QByteArray& method, const QByteArray& path, QByteArray host = {})
 {
@@ -50,19 +83,83 @@ Answer Ask(quint16 port, const QByteArray& method, const QByteArray& path, QByte
     if (!WaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
         return {};
     socket.write(method + ' ' + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
-    // The whole answer: its head, and as many bytes as it announced (none
-    // for HEAD).
-    Answer answer;
-    WaitFor([&] {
-        const qsizetype end = reply.indexOf("\r\n\r\n");
-        if (end < 0)
-            return false;
-        answer.Head = reply.left(end).replace("\r", "");
-        answer.Body = reply.mid(end + 4);
-        return method == "HEAD" || answer.Body.size() >= answer.Header("Content-Length").toLongLong();
-    }, 5000);
-    answer.Status = answer.Head.split(' ').value(1).toInt();
-    return answer;
+    WaitFor([&] { return !Answers(reply, {method}).isEmpty(); }, 5000);
+    return Answers(reply, {method}).value(0);
+}
+
+// What a client that does not stop sending gets: the server's bytes, and
+// whether the server closed the connection before the deadline.
+struct Exchange {
+    QByteArray Reply;
+    bool Closed = false;
+};
+
+// Sends head, then filler bytes up to pushed in all as fast as the server
+// takes them, reading its answer meanwhile. A plain socket on a thread of
+// its own: no buffer of the test holds what the server has not taken.
+Exchange Push(quint16 port, const QByteArray& head, qint64 pushed, int deadlineMs)
+{
+    auto exchange = std::async(std::launch::async, [=] {
+        Exchange result;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return result;
+        }
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        const QByteArray filler(1 << 20, 'a');
+        qint64 sent = 0;
+        bool sending = true;
+        QDeadlineTimer deadline(deadlineMs);
+        while (!deadline.hasExpired()) {
+            pollfd ready{fd, short(POLLIN | (sending ? POLLOUT : 0)), 0};
+            ::poll(&ready, 1, 20);
+            if (ready.revents & (POLLIN | POLLHUP | POLLERR)) {
+                char bytes[4096];
+                const ssize_t got = ::recv(fd, bytes, sizeof bytes, 0);
+                if (got > 0) {
+                    result.Reply.append(bytes, got);
+                } else if (got == 0 || errno != EAGAIN) {
+                    result.Closed = true;
+                    break;
+                }
+            }
+            if (sending && (ready.revents & POLLOUT)) {
+                const char* from = sent < head.size() ? head.constData() + sent : filler.constData();
+                const qint64 left = sent < head.size() ? head.size() - sent : std::min<qint64>(head.size() + pushed - sent, filler.size());
+                const ssize_t put = ::send(fd, from, size_t(left), MSG_NOSIGNAL);
+                if (put > 0)
+                    sent += put;
+                sending = put > 0 || errno == EAGAIN ? sent < head.size() + pushed : false;
+            }
+        }
+        ::close(fd);
+        return result;
+    });
+    WaitFor([&] { return exchange.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, deadlineMs + 5000);
+    return exchange.get();
+}
+
+// This process's memory in kB, now (VmRSS) or at its peak (VmHWM).
+qint64 MemoryKb(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// From now on the peak counts only what comes after.
+bool ForgetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 QByteArray FileBytes(const QString& path)
@@ -83,6 +180,11 @@ public:
         Write(QStringLiteral("site/sub/index.html"), "<title>sub</title>");
         Write(QStringLiteral("site/sub/game.swf"), QByteArray("FWS\x0a", 4) + QByteArray(300, 'x'));
         Write(QStringLiteral("site/pic.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>");
+        // Larger than what goes out at a time.
+        QByteArray big;
+        for (int i = 0; big.size() < 300 * 1024 + 7; ++i)
+            big += QByteArray::number(i) + ' ';
+        Write(QStringLiteral("site/big.bin"), big);
         Write(QStringLiteral("site/.hidden"), "hidden");
         Write(QStringLiteral("secret.txt"), "secret");
         QFile::link(root.filePath(QStringLiteral("secret.txt")), root.filePath(QStringLiteral("site/out.txt")));
@@ -100,6 +202,20 @@ private:
     }
     QTemporaryDir dir_;
 };
+
+// The folder's site served at port.
+std::unique_ptr<TBuiltInSite> Served(const SiteFolder& folder, quint16 port, const services::TSiteLimits& limits = {})
+{
+    auto site = std::make_unique<TBuiltInSite>(folder.Site(), port);
+    site->Limits = limits;
+    site->Start();
+    return site;
+}
+
+QByteArray HostField(quint16 port)
+{
+    return "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+}
 
 TEST(BuiltInSiteServer, AnswersTheFilesOfItsFolderAndNothingElse)
 {
@@ -126,6 +242,7 @@ TEST(BuiltInSiteServer, AnswersTheFilesOfItsFolderAndNothingElse)
         {"GET", "/%73ub/game.swf", 200, "site/sub/game.swf", "application/x-shockwave-flash"},
         {"GET", "/pic.svg", 200, "site/pic.svg", "image/svg+xml; charset=utf-8"},
         {"GET", "/sub/game.swf?v=2", 200, "site/sub/game.swf", "application/x-shockwave-flash"},
+        {"GET", "/big.bin", 200, "site/big.bin", "application/octet-stream"},
         {"GET", "/missing.html", 404, nullptr, nullptr},
         {"GET", "/../secret.txt", 404, nullptr, nullptr},
         {"GET", "/%2e%2e/secret.txt", 404, nullptr, nullptr},
@@ -213,6 +330,160 @@ TEST(BuiltInSiteServer, APortHeldByAnotherProgramIsSaidOnceAndTakenWhenFree)
     other.Stop();
     ASSERT_TRUE(WaitFor([&] { return site.Serving(); }, 5000));
     EXPECT_EQ(Ask(quint16(other.Port()), "GET", "/").Body, "<title>home</title>");
+}
+
+// Whatever a page sends, the site keeps no more than a request's head: a
+// request it will not serve is answered at once and the connection closed.
+TEST(BuiltInSiteServer, ARequestItWillNotServeIsAnsweredAtOnceAndNeverKept)
+{
+    SiteFolder folder;
+    const quint16 port = FreePort();
+    const auto site = Served(folder, port);
+    ASSERT_TRUE(site->Serving());
+
+    constexpr qint64 MB = 1 << 20;
+    const QByteArray host = HostField(port);
+    const struct {
+        const char* what;
+        QByteArray head;
+        qint64 pushed; // bytes sent after the head
+        int status;
+    } cases[] = {
+        {"a POST announcing 1 GiB, none of it sent", "POST /index.html HTTP/1.1\r\n" + host + "Content-Length: 1073741824\r\n\r\n", 0, 405},
+        {"a POST of 64 MB", "POST /index.html HTTP/1.1\r\n" + host + "Content-Length: 67108864\r\n\r\n", 64 * MB, 405},
+        {"a PUT announcing 1 GiB with a wrong host", "PUT /x HTTP/1.1\r\nHost: elsewhere\r\nContent-Length: 1073741824\r\n\r\n", 0, 403},
+        {"a header of 20 KB", "GET /index.html HTTP/1.1\r\n" + host + "X-Big: " + QByteArray(20 * 1024, 'a') + "\r\n\r\n", 0, 431},
+        {"a header of 64 MB", "GET /index.html HTTP/1.1\r\n" + host + "X-Big: ", 64 * MB, 431},
+        {"a request line of 64 MB", "GET /", 64 * MB, 431},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ForgetPeakMemory());
+        const qint64 before = MemoryKb("VmRSS");
+        const Exchange exchange = Push(port, c.head, c.pushed, 10000);
+        const Answer answer = Answers(exchange.Reply, {"GET"}).value(0);
+        EXPECT_EQ(answer.Status, c.status);
+        EXPECT_EQ(answer.Header("Server"), TBuiltInSite::ServerName);
+        EXPECT_TRUE(exchange.Closed);
+        EXPECT_LT(MemoryKb("VmHWM") - before, 16 * 1024) << "kB more at the peak";
+    }
+    EXPECT_EQ(Ask(port, "GET", "/").Status, 200);
+}
+
+// Requests sent one after another without waiting are answered in their
+// order; one that asks to close is the last answered.
+TEST(BuiltInSiteServer, PipelinedRequestsAreAnsweredInOrderUntilOneAsksToClose)
+{
+    SiteFolder folder;
+    const quint16 port = FreePort();
+    const auto site = Served(folder, port);
+    ASSERT_TRUE(site->Serving());
+    const QByteArray host = HostField(port);
+
+    const struct {
+        const char* what;
+        QByteArray requests;
+        QByteArrayList answered; // the methods of the requests that get an answer
+    } cases[] = {
+        {"HTTP/1.1, the fourth asks to close",
+         "GET /index.html HTTP/1.1\r\n" + host + "\r\nHEAD /sub/game.swf HTTP/1.1\r\n" + host + "\r\nGET /sub HTTP/1.1\r\n" + host +
+             "\r\nGET /pic.svg HTTP/1.1\r\n" + host + "Connection: close\r\n\r\nGET /sub/ HTTP/1.1\r\n" + host + "\r\n",
+         {"GET", "HEAD", "GET", "GET"}},
+        {"HTTP/1.0 closes unless asked to keep the connection",
+         "GET /index.html HTTP/1.0\r\n" + host + "Connection: keep-alive\r\n\r\nGET /pic.svg HTTP/1.0\r\n" + host +
+             "\r\nGET /sub/ HTTP/1.0\r\n" + host + "\r\n",
+         {"GET", "GET"}},
+    };
+    const struct {
+        int status;
+        const char* file;
+    } expected[] = {{200, "site/index.html"}, {200, nullptr}, {301, nullptr}, {200, "site/pic.svg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Exchange exchange = Push(port, c.requests, 0, 5000);
+        EXPECT_TRUE(exchange.Closed);
+        const QList<Answer> answers = Answers(exchange.Reply, c.answered + QByteArrayList{"GET"});
+        ASSERT_EQ(answers.size(), c.answered.size()) << exchange.Reply.toStdString();
+        EXPECT_EQ(answers.last().Header("Connection"), "close");
+        if (c.answered.size() == 4) {
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(answers[i].Status, expected[i].status) << i;
+                if (expected[i].file) {
+                    EXPECT_EQ(answers[i].Body, FileBytes(folder.Path(QString::fromLatin1(expected[i].file)))) << i;
+                }
+            }
+            EXPECT_EQ(answers[1].Header("Content-Length"), "304");
+            EXPECT_EQ(answers[2].Header("Location"), "/sub/");
+        } else {
+            EXPECT_EQ(answers[0].Body, FileBytes(folder.Path(QStringLiteral("site/index.html"))));
+            EXPECT_EQ(answers[1].Body, FileBytes(folder.Path(QStringLiteral("site/pic.svg"))));
+        }
+    }
+}
+
+// A flood of connections that ask nothing: the site holds no more than its
+// limit, lets the newest in, closes the idle ones after a while, and
+// answers throughout.
+TEST(BuiltInSiteServer, AFloodOfIdleConnectionsIsHeldToTheLimitAndTheSiteKeepsAnswering)
+{
+    SiteFolder folder;
+    const quint16 port = FreePort();
+    const services::TSiteLimits limits{.MaxConnections = 64, .IdleMs = 4000};
+    const auto site = Served(folder, port, limits);
+    ASSERT_TRUE(site->Serving());
+
+    QElapsedTimer clock;
+    clock.start();
+    int connected = 0;
+    int closed = 0;
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    // In batches, so that no connection waits for room in the listen queue.
+    while (flood.size() < 200) {
+        for (int i = 0; i < 40; ++i) {
+            auto& socket = flood.emplace_back(std::make_unique<QTcpSocket>());
+            QObject::connect(socket.get(), &QTcpSocket::connected, [&] { ++connected; });
+            QObject::connect(socket.get(), &QTcpSocket::disconnected, [&] { ++closed; });
+            socket->connectToHost(QHostAddress::LocalHost, port);
+        }
+        ASSERT_TRUE(WaitFor([&] { return connected == int(flood.size()); }, 5000));
+    }
+    const auto open = [&] {
+        return std::count_if(flood.begin(), flood.end(),
+                             [](const auto& socket) { return socket->state() == QAbstractSocket::ConnectedState; });
+    };
+    ASSERT_TRUE(WaitFor([&] { return closed == 200 - 64; }, 2000)) << closed << " closed";
+    EXPECT_LT(clock.elapsed(), limits.IdleMs) << "closed by the limit, not for being idle";
+    EXPECT_EQ(open(), 64);
+
+    EXPECT_EQ(Ask(port, "GET", "/").Body, "<title>home</title>") << "during the flood";
+    EXPECT_LE(open(), 64);
+
+    ASSERT_TRUE(WaitFor([&] { return closed == 200; }, 3 * limits.IdleMs)) << "idle connections are never closed";
+    // Qt's timers may run up to 5 % early.
+    EXPECT_GE(clock.elapsed(), limits.IdleMs * 9 / 10);
+    EXPECT_EQ(Ask(port, "GET", "/sub/").Body, "<title>sub</title>") << "after the flood";
+}
+
+// A request that trickles in never finishes its head: it does not hold its
+// connection past the idle time.
+TEST(BuiltInSiteServer, ARequestThatTricklesInIsClosedAfterTheIdleTime)
+{
+    SiteFolder folder;
+    const quint16 port = FreePort();
+    const auto site = Served(folder, port, {.IdleMs = 1000});
+    ASSERT_TRUE(site->Serving());
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(WaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000));
+    socket.write("GET /index.html HTTP/1.1\r\n");
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] { socket.write("X-Slow: a\r\n"); });
+    trickle.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(WaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_GE(clock.elapsed(), 900);
 }
 
 // The window in a program folder of its own with a configuration.
