@@ -1,7 +1,9 @@
 // Memory for list documents. A list of ten thousand entries parses into
 // some fifty thousand nodes; handing their pages back to the system after
 // each operation makes the next one fault all of them in again. Freed
-// blocks are kept, up to a bound, and handed out again.
+// blocks are kept, up to a bound, and handed out again. Built with
+// AddressSanitizer the lists use the system's memory, so that a use of
+// freed list memory is seen.
 #include "ListMemory.h"
 
 #include <pugixml.hpp>
@@ -74,8 +76,19 @@ void Deallocate(void* pointer)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANZEV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANZEV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 void UseListMemory()
 {
+#ifdef ORVANZEV_ADDRESS_SANITIZER
+    return;
+#endif
     static const bool installed = [] {
         pugi::set_memory_management_functions(Allocate, Deallocate);
         return true;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <QXmlStreamReader>
 
@@ -140,6 +141,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "<list><item><txt>A</txt><url><![CDATA[a> b]]></url></item><item><txt>B</txt><url><![CDATA[b]]></url>"
                  "</item></list>"}),
     [](const testing::TestParamInfo<ListCase>& info) { return info.param.name; });
+
+#if defined(__SANITIZE_ADDRESS__)
+// Built with AddressSanitizer, list memory that is used after it was freed
+// is reported, as any other.
+TEST(GameListMemoryDeathTest, AUseOfFreedListMemoryIsSeen)
+{
+    ListFile file(kDeclaration + "<list/>");
+    TGameList list(file.Path()); // the lists' memory is set up with the first list
+    EXPECT_DEATH(
+        {
+            auto* block = static_cast<volatile char*>(pugi::get_memory_allocation_function()(64));
+            pugi::get_memory_deallocation_function()(const_cast<char*>(block));
+            block[0] = 1;
+        },
+        "heap-use-after-free");
+}
+#endif
 
 TEST(GameListReads, FieldsByPositionWithExactComparison)
 {
