@@ -850,6 +850,26 @@ TEST_F(Pages, OpenPageMakesTheNewTabActiveWithOneOnChange)
 
 namespace {
 
+// The program's fetch for pages answers what it cannot take as the
+// engine's own fetch does: with a rejected promise, never by throwing.
+TEST_F(Pages, FetchRejectsAnAddressItCannotTakeAsTheEnginesDoes)
+{
+    TWebPageEx* page = Open(site_.Url("/no_game.html"));
+    const QString outcome = testing_support::RunScript(page->WebBrowser, QStringLiteral(R"JS(
+      (function () {
+        var seen = [];
+        ["http://a%00b/x", "http://[::1/x", "http://%zz/"].forEach(function (address) {
+          try {
+            var answer = fetch(address);
+            seen.push(answer instanceof Promise ? "promise" : "other");
+            answer.catch(function () {});
+          } catch (e) { seen.push("threw"); }
+        });
+        return seen.join(" ");
+      })())JS")).toString();
+    EXPECT_EQ(outcome.toStdString(), "promise promise promise");
+}
+
 TEST_F(Pages, DocumentAnswersFromThePagesOwnScriptWorld)
 {
     TWebPageEx* page = Open(site_.Url("/document.html"));
