@@ -168,6 +168,15 @@ const std::vector<TMSHTMLHTMLDocumentEvents::Event>& TMSHTMLHTMLDocumentEvents::
     return events;
 }
 
+std::vector<DISPID> TMSHTMLHTMLDocumentEvents::HandledEvents() const
+{
+    std::vector<DISPID> ids;
+    for (const Event& event : Events())
+        if (event.boolean ? bool(this->*event.boolean) : bool(this->*event.notify))
+            ids.push_back(event.id);
+    return ids;
+}
+
 HRESULT TMSHTMLHTMLDocumentEvents::DispatchEvent(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, const std::vector<int>*,
                                                  VARIANT* result, EXCEPINFO* excepInfo, unsigned*)
 {

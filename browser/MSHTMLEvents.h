@@ -88,6 +88,8 @@ public:
         THTMLDocumentEventsNotifyEvent TMSHTMLHTMLDocumentEvents::*notify;
     };
     static const std::vector<Event>& Events();
+    // The ids of the events that have a handler now.
+    std::vector<DISPID> HandledEvents() const;
 
 protected:
     HRESULT DispatchEvent(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,

@@ -359,6 +359,8 @@ void TEmbeddedWB::DocumentLoaded(bool ok)
 {
     readyState_ = 3;
     document_->SetLoaded(ok);
+    if (documentEventsOffered_)
+        document_->TellWantedEvents();
     emit OnDownloadComplete(this);
     if (!ok) {
         CompleteDocument();

@@ -1,7 +1,10 @@
 #include "THTMLDocument.h"
 
+#include "MSHTMLEvents.h"
 #include "platform/ErrorReport.h"
 
+#include <QJsonArray>
+#include <QSet>
 #include <QJsonDocument>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -32,6 +35,7 @@ public:
             return CONNECT_E_CANNOTCONNECT;
         *cookie = ++lastCookie_;
         sinks_.emplace_back(*cookie, ComPtr<IDispatch>::Attach(dispatch));
+        changed_();
         return S_OK;
     }
 
@@ -40,6 +44,7 @@ public:
         for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
             if (it->first == cookie) {
                 sinks_.erase(it);
+                changed_();
                 return S_OK;
             }
         }
@@ -47,6 +52,7 @@ public:
     }
 
     std::vector<std::pair<DWORD, ComPtr<IDispatch>>> sinks_;
+    std::function<void()> changed_;
 
 private:
     DWORD lastCookie_ = 0;
@@ -55,6 +61,7 @@ private:
 THTMLDocument::THTMLDocument(QWebEnginePage* page, QObject* parent)
     : QObject(parent), page_(page), events_(std::make_unique<EventsConnectionPoint>())
 {
+    events_->changed_ = [this] { TellWantedEvents(); };
 }
 
 THTMLDocument::~THTMLDocument() = default;
@@ -108,6 +115,28 @@ bool THTMLDocument::FireEvent(DISPID id, const Event& event)
     }
     currentEvent_ = outer;
     return allowed;
+}
+
+void THTMLDocument::TellWantedEvents()
+{
+    if (!*open_ || !page_)
+        return;
+    QSet<DISPID> wanted;
+    for (const auto& [cookie, sink] : events_->sinks_) {
+        // A sink of another kind may handle any event.
+        if (const auto* known = dynamic_cast<const TMSHTMLHTMLDocumentEvents*>(sink.get()))
+            for (const DISPID id : known->HandledEvents())
+                wanted.insert(id);
+        else
+            for (const auto& event : TMSHTMLHTMLDocumentEvents::Events())
+                wanted.insert(event.id);
+    }
+    QJsonArray ids;
+    for (const DISPID id : wanted)
+        ids.append(id);
+    page_->runJavaScript(QStringLiteral("window.__orvanzevDocumentEventsWant&&window.__orvanzevDocumentEventsWant(%1)")
+                             .arg(QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))),
+                         QWebEngineScript::ApplicationWorld);
 }
 
 void THTMLDocument::execScript(const QString& code, Answer answer)

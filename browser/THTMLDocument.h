@@ -76,6 +76,10 @@ public:
     // false, which cancels the event's default action.
     bool FireEvent(DISPID id, const Event& event);
     int AdvisedSinks() const;
+    // The page-side script reports only the events some advised sink
+    // handles: told again whenever a sink is advised or unadvised, and by
+    // the control once each document has loaded. Handlers are read then.
+    void TellWantedEvents();
 
 signals:
     // A sink failed while handling an event; message says why.

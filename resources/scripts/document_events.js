@@ -1,6 +1,8 @@
 // Reports the document's events to the program. Runs in a world of its own,
-// only in the program's local pages. Events whose answer decides the
-// default action wait for it; the others are told and not waited for.
+// only in the program's local pages. Only the events the program asks for
+// are listened to: it tells which once the document has loaded and whenever
+// that changes. Events whose answer decides the default action wait for it;
+// the others are told and not waited for.
 (function (token) {
   "use strict";
   if (window.__orvanzevDocumentEvents) return;
@@ -24,21 +26,41 @@
   function message(kind, id, event) {
     return [token, kind, id, event.type, sourceId(event)].join("\n");
   }
-
-  Object.keys(answered).forEach(function (type) {
-    document.addEventListener(type, function (event) {
+  function answer(type) {
+    return function (event) {
       if (prompt(message("answer", answered[type], event)) === "false") event.preventDefault();
-    }, { passive: false });
-  });
-  var moveQueued = false;
-  Object.keys(told).forEach(function (type) {
-    document.addEventListener(type, function (event) {
+    };
+  }
+  function tell(type) {
+    var moveQueued = false;
+    return function (event) {
       if (type === "mousemove") {
         if (moveQueued) return;
         moveQueued = true;
         requestAnimationFrame(function () { moveQueued = false; });
       }
       console.debug(message("tell", told[type], event));
+    };
+  }
+
+  var listening = {};
+  function follow(table, make, wanted) {
+    Object.keys(table).forEach(function (type) {
+      var want = wanted.indexOf(table[type]) >= 0;
+      if (want && !listening[type]) {
+        listening[type] = make(type);
+        document.addEventListener(type, listening[type], { passive: false });
+      } else if (!want && listening[type]) {
+        document.removeEventListener(type, listening[type]);
+        delete listening[type];
+      }
     });
+  }
+  Object.defineProperty(window, "__orvanzevDocumentEventsWant", {
+    value: function (wanted) {
+      wanted = Array.isArray(wanted) ? wanted : [];
+      follow(answered, answer, wanted);
+      follow(told, tell, wanted);
+    }
   });
 })("%TOKEN%");

@@ -369,6 +369,11 @@ TEST_F(Library, AGameOfSeveralFilesIsKeptWholeAndPlaysOffline)
     // The same screen, under the same address, with no server at all; the
     // play saved online carried over.
     EXPECT_TRUE(WaitFor([&] { return report(offline) == played + " plays=2"; })) << report(offline).toStdString();
+    // ...and is in the game's storage, where the next play reads it.
+    const QString progress = "127.0.0.1/swf/loader.swf/progress";
+    TGameSaves storage(folder_.Path("Data/Flash"));
+    EXPECT_TRUE(WaitFor([&] { return storage.Read(games[0]).value_or(QVariantMap()).value(progress) != saves[progress].toVariant(); }))
+        << "the play saved offline reached the game's storage";
 
     // A file that is not there offline fails as a missing file would, and
     // the player page names it.

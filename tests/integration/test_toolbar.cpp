@@ -5,6 +5,7 @@
 #include "app/U_Config.h"
 #include "browser/O_WebPageControlEx.h"
 #include "browser/TEmbeddedWB.h"
+#include "browser/MSHTMLEvents.h"
 #include "browser/THTMLDocument.h"
 #include "browser/ToolbarController.h"
 #include "app/ApplicationExceptions.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QWebEngineScript>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -389,6 +391,46 @@ TEST_F(ToolbarAlone, ClicksBecomeRequestsAndEachIsFollowedByAStateWrite)
         else
             EXPECT_FALSE(WaitFor([&] { return !requests.isEmpty(); }, 500));
     }
+}
+
+// Every event the toolbar page reports, whoever handles it.
+class EventRecorder : public TMSHTMLHTMLDocumentEvents {
+public:
+    using TMSHTMLHTMLDocumentEvents::TMSHTMLHTMLDocumentEvents;
+    QList<DISPID> reported;
+
+protected:
+    HRESULT DispatchEvent(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                          const std::vector<int>* argMap, VARIANT* result, EXCEPINFO* excepInfo,
+                          unsigned* argErr) override
+    {
+        reported << id;
+        return TMSHTMLHTMLDocumentEvents::DispatchEvent(id, iid, locale, flags, params, argMap, result, excepInfo, argErr);
+    }
+};
+
+// The toolbar handles clicks only: moving over it, typing and wheeling
+// send the program nothing, and nothing waits for the program's answer.
+TEST_F(ToolbarAlone, OnlyEventsWithAHandlerReachTheProgram)
+{
+    EventRecorder recorder(nullptr);
+    recorder.onclick = [](TMSHTMLHTMLDocumentEvents*) { return true; };
+    recorder.Connect(static_cast<IConnectionPointContainer*>(top_->Document()));
+    const DISPID click = -600;
+    Click("Refresh");
+    ASSERT_TRUE(WaitFor([&] { return recorder.reported.contains(click); }));
+    QWidget* view = top_->focusProxy();
+    for (int x = 10; x < 900; x += 40)
+        QTest::mouseMove(view, QPoint(x, 20));
+    QTest::keyClicks(view, QStringLiteral("ab"));
+    QWheelEvent wheel(QPointF(100, 20), view->mapToGlobal(QPointF(100, 20)), {}, QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    // Whatever those sent comes before the second click.
+    Click("Refresh");
+    ASSERT_TRUE(WaitFor([&] { return recorder.reported.count(click) == 2; }));
+    EXPECT_EQ(recorder.reported, (QList<DISPID>{click, click}));
+    recorder.Disconnect();
 }
 
 TEST_F(ToolbarAlone, TheStatesFollowTheLeftBar)
