@@ -4,17 +4,15 @@
 #include "BackgroundImport.h"
 #include "DownloadLeftovers.h"
 #include "FileDialog.h"
+#include "GameDownload.h"
 #include "ListText.h"
 #include "LocalGameFile.h"
 #include "GameSaves.h"
 #include "KeptFiles.h"
-#include "KeptFilesFetch.h"
 #include "KeptFilesTopUp.h"
 #include "LocalGameImport.h"
-#include "PageWait.h"
 #include "TGameList.h"
 #include "browser/O_WebPageControlEx.h"
-#include "browser/PageDownload.h"
 #include "browser/PageRequests.h"
 #include "browser/TEmbeddedWB.h"
 #include "browser/THTMLDocument.h"
@@ -25,7 +23,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -37,7 +34,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QScopedValueRollback>
 #include <QTimer>
 #include <memory>
 #include <optional>
@@ -119,22 +115,6 @@ bool OpenForGame(std::optional<TGameList>& list, const QString& file, const QStr
         return false;
     }
     return true;
-}
-
-// Runs script in the page's own world and waits for its answer: nothing
-// when the page gives none in time (a page busy in its own script, or on a
-// busy computer, can take seconds) or the user cancels the wait.
-std::optional<QVariant> AskPage(QWebEnginePage* page, const QString& script, const QProgressDialog& progress)
-{
-    auto answer = std::make_shared<QVariant>();
-    if (!AwaitAnswer(kPageAnswerMs, [&](auto done) {
-            page->runJavaScript(script, QWebEngineScript::MainWorld, [answer, done](const QVariant& value) {
-                *answer = value;
-                done();
-            });
-        }, &progress, &QProgressDialog::canceled))
-        return std::nullopt;
-    return *answer;
 }
 
 } // namespace
@@ -226,195 +206,100 @@ void TGameLibrary::Collect()
     });
 }
 
-std::optional<QVariantMap> TGameLibrary::PageSaves(TWebPageEx* page, const QUrl& movie,
-                                                   const QProgressDialog& progress)
-{
-    if (movie.host().isEmpty())
-        return QVariantMap();
-    // The player keeps a movie's shared objects in the page's local storage,
-    // under "<host of the movie>/<path>/<name>".
-    const QString prefix = QString::fromUtf8(QJsonDocument(QJsonArray{movie.host() + QLatin1Char('/')}).toJson(QJsonDocument::Compact));
-    const std::optional<QVariant> saves = AskPage(
-        page->WebBrowser->page(),
-        QStringLiteral("(function(prefix){var out={},size=0;try{for(var i=0;i<localStorage.length;i++){"
-                       "var k=localStorage.key(i);if(!k||k.indexOf(prefix)!==0)continue;var v=localStorage.getItem(k)||'';"
-                       "size+=k.length+v.length;if(size>%1)break;out[k]=v;}}catch(e){}return out;})(%2[0])")
-            .arg(kMaxSavedCharacters)
-            .arg(prefix),
-        progress);
-    if (saves)
-        return saves->toMap();
-    return std::nullopt;
-}
-
-TPageDownload::Result TGameLibrary::FetchGame(QWebEnginePage* page, const QUrl& source, const QString& target,
-                                              QProgressDialog& progress, int file, int files, qint64& received)
-{
-    if (progress.wasCanceled())
-        return TPageDownload::Cancelled;
-    TPageDownload download(page);
-    QEventLoop loop;
-    const qint64 before = received;
-    const auto filesText = [&] {
-        return QStringLiteral("正在下载游戏：第 %1 / %2 个文件，共 %3 KB").arg(file).arg(files).arg(received / 1024);
-    };
-    // A file is named from its start, before the engine's first report of it.
-    if (files > 1)
-        progress.setLabelText(filesText());
-    connect(&download, &TPageDownload::Progress, &progress, [&](qint64 now, qint64 total) {
-        received = before + now;
-        // The bar runs over the files, each file's share by its bytes.
-        const int share = total > 0 ? int(1000 * std::min(now, total) / total) : 0;
-        progress.setMaximum(1000 * files);
-        progress.setValue(1000 * (file - 1) + share);
-        if (files == 1 && total > 0)
-            progress.setLabelText(QStringLiteral("正在下载游戏… %1 / %2 KB").arg(now / 1024).arg(total / 1024));
-        else if (files == 1)
-            progress.setLabelText(QStringLiteral("正在下载游戏… %1 KB").arg(now / 1024));
-        else
-            progress.setLabelText(filesText());
-    });
-    connect(&progress, &QProgressDialog::canceled, &download, &TPageDownload::Cancel);
-    connect(&download, &TPageDownload::Finished, &loop, &QEventLoop::quit);
-    download.Start(source, target);
-    if (download.result() == TPageDownload::Running)
-        loop.exec();
-    return download.result();
-}
-
 void TGameLibrary::Download()
 {
     // One download at a time: the running one shows its progress.
     if (downloading_)
         return;
-    const QScopedValueRollback<bool> busy(downloading_, true);
-    QPointer<TWebPageEx> page = pager_->ActivePage();
+    TWebPageEx* page = pager_->ActivePage();
     if (!page)
         return;
     const QString listFile = files_.ListFile(ListKind::Local);
     const QString name = ListName(page->DownloadName());
     const QUrl source(page->GameFileURL);
-    QString message;
-    auto tell = [this, &message] {
-        if (!message.isEmpty())
-            ShowMessage(message);
-    };
-    if (std::optional<TGameList> list; !OpenForGame(list, listFile, name, message)) {
-        tell();
-        return;
+    {
+        QString message;
+        if (std::optional<TGameList> list; !OpenForGame(list, listFile, name, message)) {
+            if (!message.isEmpty())
+                ShowMessage(message);
+            return;
+        }
     }
     if (source.isEmpty())
         return;
 
     // Two downloads within one second must not share a file.
-    const QDir games(files_.FlashFolder());
+    const QString games = files_.FlashFolder();
     QDateTime when = QDateTime::currentDateTime();
     QString fileName = LocalGameFileName(when, source);
-    while (GameFileNameTaken(games.path(), fileName))
+    while (GameFileNameTaken(games, fileName))
         fileName = LocalGameFileName(when = when.addSecs(1), source);
-    const QString target = games.filePath(fileName);
+
+    // What the movie loaded beside itself while it played here: without
+    // them the copy would be missing files the movie loaded once and will
+    // not load again here. The movie is one of the game's files.
+    QWebEnginePage* gamePage = page->WebBrowser->page();
+    const QList<TKeptFile> wanted = FilesToKeep(TPageRequests::Of(gamePage)->Fetched(), source, limits_.files - 1);
+    auto* download = new TGameDownload(gamePage, {source, wanted, games, fileName}, limits_, this);
 
     // Shown while the page is asked too: that can take seconds.
-    QProgressDialog progress(QStringLiteral("正在下载游戏…"), QStringLiteral("取消"), 0, 0, dialogParent_);
-    progress.setWindowTitle(QApplication::applicationDisplayName());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.show();
-    // What the movie loaded beside itself while it played here, and what it
-    // saved (its shared objects). Without them the copy would be missing
-    // files the movie loaded once and will not load again here.
-    const QPointer<QWebEnginePage> gamePage = page->WebBrowser->page();
-    // The movie is one of the game's files.
-    const QList<TKeptFile> wanted = FilesToKeep(TPageRequests::Of(gamePage)->Fetched(), source, limits_.files - 1);
-    const std::optional<QVariantMap> pageSaves = PageSaves(page, source, progress);
-    if (!page || progress.wasCanceled())
-        return; // the tab was closed while it answered, or the user gave up
-    if (!pageSaves) {
-        progress.close();
+    auto* progress = new QProgressDialog(QStringLiteral("正在下载游戏…"), QStringLiteral("取消"), 0, 0, dialogParent_);
+    progress->setWindowTitle(QApplication::applicationDisplayName());
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    connect(progress, &QProgressDialog::canceled, download, &TGameDownload::Cancel);
+    connect(download, &TGameDownload::Progress, progress, [progress](const QString& text, int value, int maximum) {
+        progress->setMaximum(maximum);
+        progress->setValue(value);
+        progress->setLabelText(text);
+    });
+    connect(download, &TGameDownload::destroyed, progress, &QObject::deleteLater);
+    connect(download, &TGameDownload::Finished, this,
+            [this, download, progress, gamePage = QPointer<QWebEnginePage>(gamePage), name, fileName, source](
+                TGameDownload::Result result, const QString& failure) {
+                downloading_ = false;
+                progress->close();
+                download->deleteLater();
+                Downloaded(download, result, failure, gamePage, name, fileName, source);
+            });
+    downloading_ = true;
+    progress->show();
+    download->Start();
+}
+
+void TGameLibrary::Downloaded(TGameDownload* download, TGameDownload::Result result, const QString& failure,
+                              QWebEnginePage* gamePage, const QString& name, const QString& fileName, const QUrl& source)
+{
+    if (result == TGameDownload::Result::Cancelled)
+        return;
+    if (result == TGameDownload::Result::NoAnswer) {
         ShowMessage(QStringLiteral("下载失败：游戏页面没有回应，请稍后再试。"));
         return;
     }
-    const QVariantMap& saves = *pageSaves;
-    const QString pageAddress = page->WebBrowser->LocationURL();
-
-    const int files = 1 + int(wanted.size());
-    qint64 received = 0;
-    TPageDownload::Result fetched = FetchGame(gamePage, source, target, progress, 1, files, received);
-    const std::optional<QString> keptFolder = KeptFolderOf(files_.FlashFolder(), fileName);
-    auto dropKept = [&keptFolder] {
-        if (keptFolder && QFileInfo(*keptFolder).isDir() && !QFileInfo(*keptFolder).isSymLink())
-            QDir(*keptFolder).removeRecursively();
-    };
-    QList<TKeptFile> kept;
-    QString failure;
-    if (fetched == TPageDownload::Succeeded && keptFolder && !wanted.isEmpty()) {
-        TKeptFilesFetch keeping(gamePage, *keptFolder, limits_.fileBytes, limits_.gameBytes - QFileInfo(target).size());
-        QEventLoop loop;
-        const qint64 movieBytes = received;
-        connect(&keeping, &TKeptFilesFetch::Progress, &progress, [&](int done, int all, qint64 bytes) {
-            progress.setMaximum(1000 * files);
-            progress.setValue(1000 * (1 + done));
-            progress.setLabelText(QStringLiteral("正在下载游戏：第 %1 / %2 个文件，共 %3 KB")
-                                      .arg(std::min(all, done + 1) + 1)
-                                      .arg(files)
-                                      .arg((movieBytes + bytes) / 1024));
-        });
-        connect(&progress, &QProgressDialog::canceled, &keeping, &TKeptFilesFetch::Cancel);
-        connect(&keeping, &TKeptFilesFetch::Finished, &loop, &QEventLoop::quit);
-        keeping.Start(wanted);
-        if (keeping.result() == TKeptFilesFetch::Running)
-            loop.exec();
-        kept = keeping.Kept();
-        failure = keeping.Failure();
-        if (keeping.result() == TKeptFilesFetch::Cancelled)
-            fetched = TPageDownload::Cancelled;
-        else if (keeping.result() != TKeptFilesFetch::Succeeded)
-            fetched = TPageDownload::Failed;
-    }
-    progress.close();
-    // The offline copy plays under its web address when it has a manifest:
-    // so it finds its files, and its saves carry over.
-    if (fetched == TPageDownload::Succeeded && keptFolder && (!kept.isEmpty() || !saves.isEmpty())) {
-        const QDir folder(*keptFolder);
-        if (!folder.mkpath(QStringLiteral("."))
-            || !platform::ReplaceFileContent(folder.filePath(QStringLiteral("manifest.json")),
-                                             KeptManifest(QUrl(pageAddress), source, kept, QDateTime::currentDateTime()))
-            || (!saves.isEmpty()
-                && !platform::ReplaceFileContent(folder.filePath(QStringLiteral("saves.json")),
-                                                 QJsonDocument(QJsonObject::fromVariantMap(saves)).toJson())))
-            fetched = TPageDownload::Failed;
-    }
-    if (fetched != TPageDownload::Succeeded) {
-        QFile::remove(target);
-        dropKept();
-    }
-    if (fetched != TPageDownload::Succeeded && fetched != TPageDownload::Failed)
-        return; // cancelled, or the program is ending
-    if (fetched == TPageDownload::Failed) {
+    if (result == TGameDownload::Result::Failed) {
         ShowMessage(failure.isEmpty() ? QStringLiteral("该游戏下载失败！")
                                       : QStringLiteral("该游戏下载失败！无法下载：%1").arg(failure));
         return;
     }
     // The list as it is now: it may have changed during the transfer.
     std::optional<TGameList> list;
-    if (!OpenForGame(list, listFile, name, message)) {
-        QFile::remove(target);
-        dropKept();
-        tell();
+    if (QString message; !OpenForGame(list, files_.ListFile(ListKind::Local), name, message)) {
+        download->Discard();
+        if (!message.isEmpty())
+            ShowMessage(message);
         return;
     }
     list->Append(name, fileName);
     if (!list->Save()) {
-        QFile::remove(target);
-        dropKept();
+        download->Discard();
         ShowMessage(QStringLiteral("下载失败：无法保存本地游戏列表，已删除下载的文件。"));
         return;
     }
     // What the movie loads from now on in this tab is kept too.
-    if (gamePage && keptFolder) {
-        auto* topUp = new TKeptFilesTopUp(gamePage, files_.FlashFolder(), fileName, source, kept, limits_, this);
+    if (gamePage && KeptFolderOf(files_.FlashFolder(), fileName)) {
+        auto* topUp = new TKeptFilesTopUp(gamePage, files_.FlashFolder(), fileName, source, download->Kept(), limits_, this);
         connect(topUp, &TKeptFilesTopUp::Status, this, &TGameLibrary::StatusText);
     }
     ShowMessage(QStringLiteral("该游戏下载成功！"));

@@ -6,7 +6,7 @@
 #include "GameLimits.h"
 #include "LeftViewEntry.h"
 #include "platform/ProgramFiles.h"
-#include "browser/PageDownload.h"
+#include "GameDownload.h"
 
 #include <QObject>
 #include <QPoint>
@@ -16,7 +16,6 @@
 #include <optional>
 
 class QEvent;
-class QProgressDialog;
 class QWebEnginePage;
 class QWidget;
 class TEmbeddedWB;
@@ -81,13 +80,10 @@ private:
     void PopEntryMenu(const QString& script, std::optional<QPoint> screen);
     bool LeftViewDrop(QEvent* event);
     void LeftViewRequest(const QVariantMap& request, QString& answer);
-    // Fetches file number `file` of `files` into target through page, showing it and the
-    // bytes received so far on progress; nothing once progress was cancelled.
-    TPageDownload::Result FetchGame(QWebEnginePage* page, const QUrl& source, const QString& target,
-                                    QProgressDialog& progress, int file, int files, qint64& received);
-    // What the page's player saved for movies of movie's host; nothing when
-    // the page did not answer or progress was cancelled while it was asked.
-    std::optional<QVariantMap> PageSaves(TWebPageEx* page, const QUrl& movie, const QProgressDialog& progress);
+    // Lists a game whose download ended, tells how it went, and keeps
+    // what its tab loads from now on.
+    void Downloaded(TGameDownload* download, TGameDownload::Result result, const QString& failure,
+                    QWebEnginePage* gamePage, const QString& name, const QString& fileName, const QUrl& source);
     void ShowMessage(const QString& text);
     void ExportSaves(const LocalGame& game, const QVariantMap& saves, const QString& target);
     // Reads saved data from source and, once the user agrees, makes it the
