@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QUuid>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -75,13 +76,13 @@ void TPageDownload::Start(const QUrl& source, const QString& target)
             return;
         }
     }
-    hop_ = source;
+    hop_ = source.adjusted(QUrl::RemoveFragment);
     requesting_ = true;
     stall_.start(StallMs);
     busyPage_ = page_;
     ++BusyPages()[busyPage_];
-    hops_ = {source};
-    TPageRequests::Of(page_)->SetNavigationGuard([this](const QUrl& url) { return Follow(url); });
+    hops_ = {hop_};
+    TPageRequests::Of(page_)->SetNavigationGuard(this, [this](const QUrl& url) { return Follow(url); });
     connect(page_->profile(), &QWebEngineProfile::downloadRequested, this, &TPageDownload::Requested);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
         if (requesting_)
@@ -91,7 +92,12 @@ void TPageDownload::Start(const QUrl& source, const QString& target)
         if (requesting_)
             End(Failed, QStringLiteral("The page is gone"));
     });
-    const QString address = QString::fromUtf8(QJsonDocument(QJsonArray{source.toString(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact));
+    // The transfer's own addresses carry a mark the page cannot know: the
+    // engine keeps a fragment through redirects, and sends it to no server.
+    mark_ = QStringLiteral("orvanzev-") + QUuid::createUuid().toString(QUuid::Id128);
+    QUrl marked = source;
+    marked.setFragment(mark_);
+    const QString address = QString::fromUtf8(QJsonDocument(QJsonArray{marked.toString(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact));
     page_->runJavaScript(QString::fromLatin1(kClickDownloadLink).arg(address), QWebEngineScript::ApplicationWorld,
                          [self = QPointer<TPageDownload>(this)](const QVariant& clicked) {
                              if (self && self->requesting_ && !clicked.toBool())
@@ -103,31 +109,33 @@ void TPageDownload::Cancel() { End(Cancelled); }
 
 bool TPageDownload::Busy(const QWebEnginePage* page) { return BusyPages().value(page) > 0; }
 
-bool TPageDownload::Follow(const QUrl& url)
+TPageRequests::Navigation TPageDownload::Follow(const QUrl& url)
 {
-    if (!requesting_)
-        return true;
-    if (url == hop_ || GameFileRedirectAllowed(hop_, url)) {
-        hop_ = url;
-        hops_.append(url);
-        return true;
+    if (!requesting_ || url.fragment() != mark_)
+        return TPageRequests::Navigation::NotMine;
+    const QUrl address = url.adjusted(QUrl::RemoveFragment);
+    if (address == hop_ || GameFileRedirectAllowed(hop_, address)) {
+        hop_ = address;
+        hops_.append(address);
+        return TPageRequests::Navigation::Follow;
     }
     // Not inside the engine's call.
-    QTimer::singleShot(0, this, [this, url] {
-        End(Failed, QStringLiteral("A redirect to %1 is not followed").arg(url.toString()));
+    QTimer::singleShot(0, this, [this, address] {
+        End(Failed, QStringLiteral("A redirect to %1 is not followed").arg(address.toString()));
     });
-    return false;
+    return TPageRequests::Navigation::Stop;
 }
 
 void TPageDownload::Requested(QWebEngineDownloadRequest* request)
 {
     // A download the page started itself meanwhile is not the file asked
     // for.
-    if (!requesting_ || request->page() != page_ || !hops_.contains(request->url()))
+    if (!requesting_ || request->page() != page_ || request->url().fragment() != mark_
+        || !hops_.contains(request->url().adjusted(QUrl::RemoveFragment)))
         return;
     requesting_ = false;
     if (page_)
-        TPageRequests::Of(page_)->SetNavigationGuard(nullptr);
+        TPageRequests::Of(page_)->RemoveNavigationGuard(this);
     request_ = request;
     const QFileInfo part(PartOf(target_));
     request->setDownloadDirectory(part.absolutePath());
@@ -171,7 +179,7 @@ void TPageDownload::End(Result result, const QString& error)
         BusyPages().remove(busyPage_);
     busyPage_ = nullptr;
     if (requesting_ && page_)
-        TPageRequests::Of(page_)->SetNavigationGuard(nullptr);
+        TPageRequests::Of(page_)->RemoveNavigationGuard(this);
     requesting_ = false;
     if (page_)
         disconnect(page_->profile(), nullptr, this, nullptr);

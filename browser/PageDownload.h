@@ -8,6 +8,8 @@
 // is complete, and only then is that renamed to the target; a failed or
 // cancelled transfer leaves nothing behind. (The engine writes the file
 // itself, so this rename stands in for the program's atomic-write helper.)
+#include "PageRequests.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -44,7 +46,7 @@ signals:
 
 private:
     void Requested(QWebEngineDownloadRequest* request);
-    bool Follow(const QUrl& url);
+    TPageRequests::Navigation Follow(const QUrl& url);
     void Transferred();
     void End(Result result, const QString& error = {});
 
@@ -53,6 +55,7 @@ private:
     QPointer<QWebEngineDownloadRequest> request_;
     QUrl hop_;        // the address the next request may come from
     QList<QUrl> hops_; // every address followed so far
+    QString mark_;     // the fragment of this transfer's addresses
     bool requesting_ = false;
     QString target_;
     QTimer stall_;

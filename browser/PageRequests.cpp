@@ -20,6 +20,17 @@ TPageRequests* TPageRequests::Of(QWebEnginePage* page)
     return new TPageRequests(page);
 }
 
+void TPageRequests::SetNavigationGuard(const QObject* owner, std::function<Navigation(const QUrl&)> guard)
+{
+    RemoveNavigationGuard(owner);
+    guards_.append({owner, std::move(guard)});
+}
+
+void TPageRequests::RemoveNavigationGuard(const QObject* owner)
+{
+    guards_.removeIf([owner](const Guard& guard) { return guard.owner == owner; });
+}
+
 QList<QUrl> TPageRequests::Fetched() const
 {
     return document_ == DocumentOf(page_->url()) ? fetched_ : QList<QUrl>();
@@ -29,8 +40,15 @@ void TPageRequests::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     const QUrl url = info.requestUrl();
     if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
-        if (guard_ && !guard_(url))
-            info.block(true);
+        // A guard may be removed while it decides.
+        const QList<Guard> guards = guards_;
+        for (const Guard& guard : guards) {
+            const Navigation decision = guard.decide(url);
+            if (decision == Navigation::Stop)
+                info.block(true);
+            if (decision != Navigation::NotMine)
+                return;
+        }
         return;
     }
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeXhr || info.requestMethod() != "GET")

@@ -25,9 +25,13 @@ public:
     // the order of their first fetch, once each.
     QList<QUrl> Fetched() const;
 
-    // While set, each navigation of the page's top frame goes ahead only if
-    // guard says so.
-    void SetNavigationGuard(std::function<bool(const QUrl&)> guard) { guard_ = std::move(guard); }
+    // A guard's word on a navigation of the page's top frame: not one of its
+    // own (it goes ahead, unless another guard stops it), one it follows,
+    // or one of its own it stops.
+    enum class Navigation { NotMine, Follow, Stop };
+    // Each owner (a transfer) has a guard of its own while it is set.
+    void SetNavigationGuard(const QObject* owner, std::function<Navigation(const QUrl&)> guard);
+    void RemoveNavigationGuard(const QObject* owner);
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
@@ -35,7 +39,11 @@ private:
     explicit TPageRequests(QWebEnginePage* page);
 
     QWebEnginePage* page_;
-    std::function<bool(const QUrl&)> guard_;
+    struct Guard {
+        const QObject* owner;
+        std::function<Navigation(const QUrl&)> decide;
+    };
+    QList<Guard> guards_;
     // The document the noted addresses belong to.
     QUrl document_;
     QList<QUrl> fetched_;

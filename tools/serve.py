@@ -19,6 +19,8 @@
 * /redirect?to=<address> answers 302 Found with that Location.
 * .../numbered/<n>.txt, at any depth, answers the number n as text.
 * /endless/<name> answers zeros without end and without a length.
+* /late/<ms>/<path> answers as <path> would, after ms milliseconds (at most
+  10,000).
 * .../echo/..., at any depth, answers the request's path, decoded, and its
   query as it came.
 * /cookie/<path> serves <path> and sets the HttpOnly cookie "visit" to a
@@ -69,6 +71,7 @@ COOKIE_PREFIX = "/cookie/"
 GUARDED_PREFIX = "/guarded/"
 PRIVATE_PREFIX = "/private/"
 NUMBERED = re.compile(r"/numbered/([0-9]{1,6})\.txt$")
+LATE = re.compile(r"^/late/([0-9]{1,5})(/.*)$")
 CLIENT_GONE = (BrokenPipeError, ConnectionResetError, ConnectionAbortedError, socket.timeout)
 
 
@@ -114,6 +117,10 @@ class Handler(BaseHTTPRequestHandler):
         if target.startswith(("http://", "https://")):
             target = urllib.parse.urlsplit(target).path  # absolute-form request
         target, _, query = target.split("#", 1)[0].partition("?")
+        late = LATE.match(target)
+        if late:
+            time.sleep(min(int(late.group(1)), 10000) / 1000)
+            target = late.group(2)
         if target == "/redirect":
             self.send_redirect(urllib.parse.parse_qs(query).get("to", [""])[0], send_body)
             return

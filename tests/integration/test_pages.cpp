@@ -5,8 +5,10 @@
 #include "browser/HiddenTabs.h"
 #include "browser/O_WebPageControlEx.h"
 #include "browser/PageDownload.h"
+#include "browser/PageRequests.h"
 #include "browser/TEmbeddedWB.h"
 #include "browser/THTMLDocument.h"
+#include "library/KeptFilesFetch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -346,6 +348,98 @@ TEST_F(Pages, AFinishedTransferIsLetGoOfWhateverItsEnd)
         ASSERT_TRUE(WaitFor([&] { return download.result() != TPageDownload::Running; }, 15000));
         EXPECT_EQ(download.result(), c.result) << download.ErrorText().toStdString();
         EXPECT_TRUE(WaitFor([&] { return transfers() == 0; }, 3000)) << transfers() << " transfers kept";
+    }
+}
+
+// While the program waits for the movie's answer, a download the page
+// starts itself is the page's own: the file kept is the movie.
+TEST_F(Pages, ADownloadThePageStartsItselfIsNotTakenForTheMovie)
+{
+    TWebPageEx* page = Open(site_.Url("/no_game.html"));
+    QStringList requested;
+    QObject::connect(page->WebBrowser->page()->profile(), &QWebEngineProfile::downloadRequested,
+                     [&](QWebEngineDownloadRequest* request) { requested << request->url().path(); });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("game.swf"));
+    TPageDownload download(page->WebBrowser->page());
+    download.Start(QUrl(site_.Url("/late/1500/swf/tiny.swf")), target);
+    testing_support::RunScript(page->WebBrowser, QStringLiteral("var a=document.createElement('a');a.href='/echo/probe.txt';"
+                                                                "a.download='';document.body.appendChild(a);a.click();1"));
+    ASSERT_TRUE(WaitFor([&] { return requested.contains("/echo/probe.txt"); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return download.result() != TPageDownload::Running; }, 15000));
+    EXPECT_EQ(download.result(), TPageDownload::Succeeded) << download.ErrorText().toStdString();
+    QFile kept(target), movie(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly) && movie.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), movie.readAll());
+}
+
+// Kept files are read, never opened: an HTML file of the game's site or of
+// another never takes the tab anywhere. Another site's file, which the page
+// may not read, is left out.
+TEST_F(Pages, KeptHtmlFilesNeverNavigateTheTab)
+{
+    TWebPageEx* page = Open(site_.Url("/no_game.html"));
+    const QUrl shown = page->WebBrowser->page()->url();
+    int loads = 0;
+    QObject::connect(page->WebBrowser->page(), &QWebEnginePage::loadStarted, [&] { ++loads; });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TKeptFilesFetch keeping(page->WebBrowser->page(), folder.path(), 1 << 20, 1 << 24);
+    const QUrl own(site_.Url("/movie_page.html"));
+    const QUrl other(QStringLiteral("http://localhost:%1/two_movies.html").arg(site_.Port()));
+    keeping.Start(FilesToKeep({own, other}, QUrl(site_.Url("/swf/tiny.swf"))));
+    ASSERT_TRUE(WaitFor([&] { return keeping.result() != TKeptFilesFetch::Running; }, 15000));
+    EXPECT_EQ(keeping.result(), TKeptFilesFetch::Succeeded) << keeping.Failure().toStdString();
+    ASSERT_EQ(keeping.Kept().size(), 1);
+    EXPECT_EQ(keeping.Kept()[0].address, own);
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(page->WebBrowser->page()->url(), shown);
+}
+
+// What a page fetched is noted by the program where the page's script
+// cannot write, once each, and no more than a bounded number of addresses
+// however many the page fetches.
+TEST_F(Pages, ThePagesFetchesAreNotedOutOfItsReachAndBounded)
+{
+    TWebPageEx* page = Open(site_.Url("/no_game.html"));
+    const TPageRequests* requests = TPageRequests::Of(page->WebBrowser->page());
+    // Nothing listens there: each fetch fails at once, after it was noted.
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/").arg(testing_support::FreePort());
+    testing_support::RunScript(page->WebBrowser, QStringLiteral(
+        "try{window.__orvanzevLoads.push({requested:'%1forged',url:'%1forged',ok:true,type:''});}catch(e){}"
+        "for(var i=0;i<%2;i++){fetch('%1'+i+'.txt').catch(function(){});fetch('%1again.txt').catch(function(){});}1")
+        .arg(closed).arg(TPageRequests::MaxNoted + 500));
+    ASSERT_TRUE(WaitFor([&] { return requests->Fetched().size() >= TPageRequests::MaxNoted; }, 30000))
+        << requests->Fetched().size();
+    const QList<QUrl> noted = requests->Fetched();
+    EXPECT_EQ(noted.size(), TPageRequests::MaxNoted);
+    EXPECT_EQ(noted.value(0), QUrl(closed + "0.txt"));
+    EXPECT_EQ(noted.value(1), QUrl(closed + "again.txt")) << "an address fetched again is noted once";
+    EXPECT_EQ(noted.count(QUrl(closed + "again.txt")), 1);
+    EXPECT_FALSE(noted.contains(QUrl(closed + "forged"))) << "the page wrote into the record";
+}
+
+// Two transfers on one page each follow their own redirects: the second
+// does not take over the first one's guard, nor leave it unguarded.
+TEST_F(Pages, TwoTransfersOnOnePageEachFollowTheirOwnRedirects)
+{
+    TWebPageEx* page = Open(site_.Url("/no_game.html"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TPageDownload first(page->WebBrowser->page()), second(page->WebBrowser->page());
+    first.StallMs = second.StallMs = 5000;
+    // The first one's redirect comes after the second has started and ended.
+    first.Start(QUrl(site_.Url("/late/1000/redirect?to=/swf/tiny.swf")), folder.filePath(QStringLiteral("first.swf")));
+    second.Start(QUrl(site_.Url("/redirect?to=/swf/snake.swf")), folder.filePath(QStringLiteral("second.swf")));
+    ASSERT_TRUE(WaitFor([&] { return first.result() != TPageDownload::Running && second.result() != TPageDownload::Running; },
+                        15000));
+    EXPECT_EQ(second.result(), TPageDownload::Succeeded) << second.ErrorText().toStdString();
+    EXPECT_EQ(first.result(), TPageDownload::Succeeded) << first.ErrorText().toStdString();
+    for (const auto& [kept, movie] : {std::pair{"first.swf", "tiny.swf"}, std::pair{"second.swf", "snake.swf"}}) {
+        QFile in(folder.filePath(kept)), original(QStringLiteral(DEMO_SITE_DIR "/swf/") + movie);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly)) << kept;
+        EXPECT_EQ(in.readAll(), original.readAll()) << kept;
     }
 }
 
