@@ -44,6 +44,8 @@ protected:
         environment.insert("ORVANZEV_USER_SITE", site_.Url(QString()));
         environment.insert("ORVANZEV_USER_FILES", files_.path());
         environment.insert("ORVANZEV_USER_SEED", QString::number(seed));
+        if (!task_.isEmpty())
+            environment.insert("ORVANZEV_USER_TASK", task_);
         program_.setProcessEnvironment(environment);
         program_.setStandardErrorFile(QProcess::nullDevice());
         program_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -79,6 +81,8 @@ protected:
     QProcess program_;
     QList<Told> told_;
     QByteArray pending_;
+    // What the scripted user does instead of its random steps, if anything.
+    QString task_;
 };
 
 } // namespace testing_support

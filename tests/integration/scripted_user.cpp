@@ -12,6 +12,14 @@
 //   end <step> <lists>   it ended
 // <lists> is one line of JSON: {"favorites":[[name,address],...],"local":[...]},
 // or the word "unreadable" when a list cannot be read.
+// With ORVANZEV_USER_TASK set it does one thing only, on the first local
+// game, and then waits:
+//   import:<file>        imports the saves file, as the step "import", then
+//                        tells what the program said:
+//                          said <JSON list of messages, percent-encoded> <lists>
+//   saves                reads the game's saves and tells what it found:
+//                          saves {"read":<bool>,"keys":<n>,"old":<bool>} <lists>
+//                        ("old": whether the key "old" is among them)
 #include "DialogAnswerer.h"
 #include "FileDialogAnswerer.h"
 #include "TestSupport.h"
@@ -20,6 +28,7 @@
 #include "browser/O_WebPageControlEx.h"
 #include "browser/TEmbeddedWB.h"
 #include "library/GameLibrary.h"
+#include "library/GameSaves.h"
 #include "library/TGameList.h"
 
 #include <QDir>
@@ -66,7 +75,10 @@ public:
         char go[8];
         if (!std::fgets(go, sizeof go, stdin))
             return;
-        QTimer::singleShot(0, this, &ScriptedUser::NextStep);
+        if (const QString task = qEnvironmentVariable("ORVANZEV_USER_TASK"); !task.isEmpty())
+            QTimer::singleShot(0, this, [this, task] { Task(task); });
+        else
+            QTimer::singleShot(0, this, &ScriptedUser::NextStep);
     }
 
 private:
@@ -126,12 +138,13 @@ private:
     }
     // Runs a library command with its messages answered as a user would,
     // until it has told its outcome: some commands end after they return.
-    template <typename F> void Answered(F&& act)
+    template <typename F> QStringList Answered(F&& act)
     {
         DialogAnswerer answerer;
         act();
         WaitFor([&] { return !answerer.messages.isEmpty() && !answerer.messages.last().endsWith(QStringLiteral("是否继续？")); },
                 15000);
+        return answerer.messages;
     }
 
     void Collect()
@@ -205,6 +218,27 @@ private:
             else
                 form_.Library->ExportPickedSaves();
         });
+    }
+
+    void Task(const QString& task)
+    {
+        const QString name = TGameList(form_.Files.ListFile(platform::ListKind::Local)).Text(0, TGameList::Name);
+        const QString file = TGameList(form_.Files.ListFile(platform::ListKind::Local)).Text(0, TGameList::Address);
+        if (task.startsWith(QLatin1String("import:"))) {
+            form_.Library->Pick(platform::ListKind::Local, name);
+            FileDialogAnswerer dialog;
+            dialog.When([file = task.mid(7)](QFileDialog* shown) { FileDialogAnswerer::Type(shown, file); });
+            QStringList said;
+            Step("import", [&] { said = Answered([&] { form_.Library->ImportPickedSaves(); }); });
+            Say("said " + QJsonDocument(QJsonArray::fromStringList(said)).toJson(QJsonDocument::Compact).toPercentEncoding());
+        } else if (task == QLatin1String("saves")) {
+            TGameSaves saves(form_.Files.FlashFolder());
+            const std::optional<QVariantMap> read = saves.Read(file);
+            const QJsonObject found{{"read", read.has_value()},
+                                    {"keys", read ? int(read->size()) : -1},
+                                    {"old", read && read->contains(QStringLiteral("old"))}};
+            Say("saves " + QJsonDocument(found).toJson(QJsonDocument::Compact));
+        }
     }
 
     TMainForm& form_;

@@ -5,6 +5,7 @@
 // every listed game has its file and its kept files, and once the program
 // runs again no file is left that no entry names.
 #include "ScriptedUserProgram.h"
+#include "library/SavesFile.h"
 #include "library/TGameList.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <map>
 
 using testing_support::Told;
@@ -192,5 +195,100 @@ TEST_P(LibraryKills, LoseNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LibraryKills, testing::Range(1, 16));
+
+// The system asks the program to end in the middle of an import of saved
+// data: once it runs again, the game's saves are all the old ones or all
+// the new ones.
+struct ImportEnd {
+    int signal;
+    int afterMs; // after the import began; -1: once it has ended
+    const char* name;
+};
+
+class SavesImportEnded : public testing_support::ScriptedUserProgram, public testing::WithParamInterface<ImportEnd> {
+protected:
+    // Starts the program with the scripted user's task on its one local
+    // game, until the program has told what until waits for.
+    bool Launch(const QString& task, int seed, const std::function<bool()>& until)
+    {
+        task_ = task;
+        if (!Start(seed))
+            return false;
+        program_.write("go\n");
+        return WaitFor([&] { return Read(), until(); }, 60000);
+    }
+    bool End(int signal)
+    {
+        if (program_.state() == QProcess::Running)
+            ::kill(pid_t(program_.processId()), signal);
+        return program_.waitForFinished(30000);
+    }
+    // What the program said in its dialogs during the last import.
+    QStringList Messages() const
+    {
+        for (const Told& told : told_)
+            if (told.what == "said")
+                return QJsonDocument::fromJson(QByteArray::fromPercentEncoding(told.step)).toVariant().toStringList();
+        return {};
+    }
+    bool Said(const QByteArray& what, const QByteArray& step) const
+    {
+        return std::any_of(told_.begin(), told_.end(), [&](const Told& t) { return t.what == what && t.step.startsWith(step); });
+    }
+};
+
+TEST_P(SavesImportEnded, LeavesTheOldSavesOrTheNew)
+{
+    const QString game = QStringLiteral("20260101000001.swf");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SITE_DIR "/swf/tiny.swf"), folder_.Path("Data/Flash/" + game)));
+    ASSERT_TRUE(QFile::remove(folder_.Path("Data/gamelocal.xml")));
+    TGameList list(folder_.Path("Data/gamelocal.xml"), TGameList::IfMissing::StartEmpty);
+    list.Append(QStringLiteral("存档游戏"), game);
+    ASSERT_TRUE(list.Save());
+    // As many keys and characters as a saves file may bring, near enough:
+    // writing them takes the page a while.
+    constexpr int kNewKeys = 8000;
+    QVariantMap fresh;
+    for (int i = 0; i < kNewKeys; ++i)
+        fresh.insert(QStringLiteral("new/%1").arg(i), QString(500, QLatin1Char('a' + i % 26)));
+    const QDir files(files_.path());
+    const QDateTime when = QDateTime::currentDateTime();
+    for (const auto& [file, saves] : {std::pair{"old.json", QVariantMap{{"old", "1"}}}, std::pair{"new.json", fresh}}) {
+        QFile out(files.filePath(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(SavesFileContent("存档游戏", {}, saves, when)) > 0);
+    }
+
+    ASSERT_TRUE(Launch("import:" + files.filePath("old.json"), 1, [&] { return Said("said", ""); }));
+    ASSERT_EQ(Messages().value(1), "存档导入成功！下次打开这个游戏时生效。") << Messages().join('\n').toStdString();
+    ASSERT_TRUE(End(SIGTERM));
+    const ImportEnd& end = GetParam();
+    ASSERT_TRUE(Launch("import:" + files.filePath("new.json"), 2,
+                       [&] { return Said("begin", "import"); }));
+    if (end.afterMs < 0) {
+        ASSERT_TRUE(WaitFor([&] { return Read(), Said("said", ""); }, 30000));
+        EXPECT_EQ(Messages().value(1), "存档导入成功！下次打开这个游戏时生效。") << Messages().join('\n').toStdString();
+    }
+    WaitFor([] { return false; }, std::max(0, end.afterMs));
+    ASSERT_TRUE(End(end.signal)) << "the program ends at the signal";
+
+    ASSERT_TRUE(Launch("saves", 3, [&] { return Said("saves", "{"); }));
+    const auto told = std::find_if(told_.begin(), told_.end(), [](const Told& t) { return t.what == "saves"; });
+    ASSERT_NE(told, told_.end());
+    const QJsonObject found = QJsonDocument::fromJson(told->step).object();
+    EXPECT_TRUE(found["read"].toBool()) << "the saves can be read";
+    const bool old = found["keys"].toInt() == 1 && found["old"].toBool();
+    const bool now = found["keys"].toInt() == kNewKeys && !found["old"].toBool();
+    EXPECT_TRUE(old || now) << told->step.toStdString();
+    std::printf("ended %s: the %s saves\n", end.name, old ? "old" : now ? "new" : "mixed");
+    End(SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SavesImportEnded,
+                         // The import takes under a second from its start here;
+                         // the page writes in its second half.
+                         testing::Values(ImportEnd{SIGTERM, 250, "SIGTERM_250ms"}, ImportEnd{SIGHUP, 450, "SIGHUP_450ms"},
+                                         ImportEnd{SIGTERM, 600, "SIGTERM_600ms"}, ImportEnd{SIGHUP, 750, "SIGHUP_750ms"},
+                                         ImportEnd{SIGTERM, -1, "SIGTERM_after"}),
+                         [](const testing::TestParamInfo<ImportEnd>& info) { return std::string(info.param.name); });
 
 } // namespace
