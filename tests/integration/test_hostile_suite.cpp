@@ -249,6 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"f_on_another_host", "/hostile_f.html?other_host", [](HostileSuite& s, TWebPageEx*) { s.Download(); }},
         HostileCase{"f_with_a_backslash", "/hostile_f.html?backslash", [](HostileSuite& s, TWebPageEx*) { s.Download(); },
                     kDownloadAnswers},
+        HostileCase{"fetch_flood_and_own_downloads", "/fetch_flood.html", [](HostileSuite& s, TWebPageEx*) { s.Download(); },
+                    kDownloadAnswers},
         HostileCase{"page_that_never_finishes", "/slow_page.html", [](HostileSuite& s, TWebPageEx*) { s.Collect(); },
                     {QStringLiteral("该游戏收藏成功！")}},
         HostileCase{"pop_up_flood", "/popup_storm.html"},
