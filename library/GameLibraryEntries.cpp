@@ -191,8 +191,8 @@ std::optional<TGameList> TGameLibrary::OpenPickedList(ListKind kind)
 {
     try {
         return TGameList(files_.ListFile(kind));
-    } catch (const EGameListMissing&) {
     } catch (const EGameListLoad& error) {
+        // A list that is not there is logged too; the user is told nothing.
         platform::ReportException(QString::fromUtf8(error.what()));
     }
     return std::nullopt;
@@ -241,7 +241,10 @@ void TGameLibrary::DeletePicked()
     try {
         const std::optional<int> entry = Locate(list, pickedName_, pickedEntry_);
         if (!entry) {
-            // The list has changed since it was drawn: show it as it is now.
+            // The list has changed since it was drawn: it is written back
+            // as every change writes it, and shown as it is now.
+            if (!list.Save())
+                ShowMessage(QStringLiteral("删除失败：无法保存游戏列表。"));
             RefreshLeftView(kind);
             return;
         }

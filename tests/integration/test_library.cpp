@@ -1053,6 +1053,48 @@ TEST_F(Library, UnwritableListsReportTheFailureAndStayAsTheyWere)
 
 namespace {
 
+// A list that is gone when one of its entries is played or deleted: the
+// error log says which, and nothing else changes for the user.
+TEST_F(Library, PlayingOrDeletingFromAListThatIsGoneIsLogged)
+{
+    struct Case {
+        const char* name;
+        platform::ListKind kind;
+        const char* list;
+        void (TGameLibrary::*act)();
+    };
+    for (const Case& c : {Case{"delete a favourite", platform::ListKind::Favorites, "gamefavorites", &TGameLibrary::DeletePicked},
+                          Case{"delete a local game", platform::ListKind::Local, "gamelocal", &TGameLibrary::DeletePicked},
+                          Case{"play a local game", platform::ListKind::Local, "gamelocal", &TGameLibrary::PlayPicked}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ListFile(c.list));
+        const QByteArray before = folder_.Read("Data/Log.dat");
+        const int tabs = form_->pager_web->PageCount();
+        form_->Library->Pick(c.kind, "某个游戏");
+        (form_->Library->*c.act)();
+        const QByteArray log = folder_.Read("Data/Log.dat");
+        EXPECT_EQ(log.count("\r\n"), before.count("\r\n") + 1);
+        EXPECT_TRUE(log.mid(before.size()).contains(QByteArray(c.list) + ".xml")) << log.mid(before.size()).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ListFile(c.list))) << "no list is made";
+        EXPECT_EQ(form_->pager_web->PageCount(), tabs);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the user is told nothing";
+    }
+}
+
+// Deleting an entry that has left the list since the view drew it writes
+// the list back as every change writes it, then draws it again.
+TEST_F(Library, DeletingAnEntryNoLongerInTheListWritesTheListBack)
+{
+    folder_.Write("Data/gamefavorites.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<games>\n"
+                                            "  <item>\n    <txt>留下的</txt>\n    <url><![CDATA[http://a/]]></url>\n  </item>\n</games>\n");
+    form_->Library->Pick(platform::ListKind::Favorites, "已经不在了");
+    form_->Library->DeletePicked();
+    EXPECT_EQ(folder_.Read("Data/gamefavorites.xml"),
+              QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><games><item><txt>留下的</txt>"
+                         "<url><![CDATA[http://a/]]></url></item></games>"));
+    EXPECT_TRUE(WaitForShown("gamefavorites", {QStringLiteral("留下的")}));
+}
+
 TEST_F(Library, ListsThatCannotBeLoadedReachTheErrorLog)
 {
     folder_.Write("Data/gamefavorites.xml", "<list><item>");
