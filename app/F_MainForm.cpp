@@ -1,4 +1,5 @@
 #include "F_MainForm.h"
+#include "SidewaysButton.h"
 
 #include "MessageFilter.h"
 #include "OwnedWindows.h"
@@ -149,7 +150,7 @@ void TMainForm::FormCreate()
     pnl_toggle->setFixedWidth(10);
     Paint(pnl_toggle, skin::StripColour());
 
-    btn_toggle = new QToolButton(pnl_toggle);
+    btn_toggle = new TSidewaysButton(pnl_toggle);
     btn_toggle->setObjectName(QStringLiteral("btn_toggle"));
     btn_toggle->setAutoRaise(true);
     btn_toggle->setFont(skin::ToggleButtonFont());

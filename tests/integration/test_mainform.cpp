@@ -6,6 +6,7 @@
 #include "browser/TEmbeddedWB.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include <QUrlQuery>
 #include <QWebEngineScript>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 // Readable geometry in failure messages.
@@ -117,6 +119,39 @@ TEST_F(MainWindow, TwoTogglesRestoreTheLayout)
     form_->ToggleLeftView();
     EXPECT_EQ(form_->btn_toggle->text().toStdString(), "▲");
     EXPECT_TRUE(Current() == before);
+}
+
+// How far the ink of a button's caption leans right of the middle of its
+// own extent, in pixels: a triangle's base carries more ink than its tip.
+double InkLean(QWidget* button)
+{
+    const QImage image = button->grab().toImage();
+    double weight = 0, moment = 0;
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            // The button's own background is transparent.
+            const QRgb pixel = image.pixel(x, y);
+            const int ink = qAlpha(pixel) * std::max(0, 90 - qGray(pixel)) / 255;
+            if (ink == 0)
+                continue;
+            weight += ink;
+            moment += ink * x;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    return weight > 0 ? moment / weight - (left + right) / 2.0 : 0;
+}
+
+// The toggle's caption lies on its side: with the left view shown it
+// points left, hidden it points right.
+TEST_F(MainWindow, TheTogglesArrowPointsTheWayTheLeftViewGoes)
+{
+    ASSERT_TRUE(WaitFor([&] { return form_->wb_top->ReadyState() == 4; }));
+    EXPECT_GT(InkLean(form_->btn_toggle), 0.5) << "shown: an arrow pointing left";
+    form_->ToggleLeftView();
+    EXPECT_LT(InkLean(form_->btn_toggle), -0.5) << "hidden: an arrow pointing right";
+    form_->ToggleLeftView();
 }
 
 TEST_F(MainWindow, ResizingPlacesTheBrowsersAgainAndKeepsTheMinimum)
