@@ -176,6 +176,15 @@ std::function<void(const QVariant&)> AsBool(std::function<void(bool)> answer)
 
 } // namespace
 
+void THTMLDocument::HtmlTitle(std::function<void(const std::optional<QString>&)> answer)
+{
+    execScript(QStringLiteral("document instanceof HTMLDocument ? [String(document.title)] : null"),
+               [answer](const QVariant& value) {
+                   const QVariantList list = value.toList();
+                   answer(list.isEmpty() ? std::nullopt : std::optional<QString>(list.first().toString()));
+               });
+}
+
 void THTMLDocument::domain(std::function<void(const QString&)> answer)
 {
     execScript(QStringLiteral("String(document.domain)"), [answer](const QVariant& value) { answer(value.toString()); });

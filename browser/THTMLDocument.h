@@ -32,6 +32,9 @@ public:
     void execScript(const QString& code, Answer answer = {});
     // The document's title.
     void title(std::function<void(const QString&)> answer);
+    // The title of the HTML document the view shows, whether it has loaded
+    // to its end or not; nothing when it shows no HTML document.
+    void HtmlTitle(std::function<void(const std::optional<QString>&)> answer);
     // The document's domain.
     void domain(std::function<void(const QString&)> answer);
     // A global script variable as text; no value when it is not defined.

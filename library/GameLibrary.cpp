@@ -165,12 +165,11 @@ void TGameLibrary::Collect()
     if (!page)
         return;
     const QString address = page->WebBrowser->LocationURL();
-    const bool hasDocument = page->WebBrowser->Document()->Loaded();
     // A page busy in its own script may answer late or never: the user is
     // told after a while, and an answer after that changes nothing. Clicks
-    // meanwhile are answered by that one message. (A page without a
-    // document, a crashed one among them, is collected silently or not at
-    // all.)
+    // meanwhile are answered by that one message. A page without an HTML
+    // document is collected silently or not at all; one whose process is
+    // gone may never answer, and is not waited for.
     if (collecting_.contains(page))
         return;
     auto decided = std::make_shared<bool>(false);
@@ -183,18 +182,20 @@ void TGameLibrary::Collect()
         collecting_.removeIf([&](const QPointer<TWebPageEx>& waiting) { return !waiting || waiting == tab; });
         return true;
     };
-    if (hasDocument) {
+    if (page->WebBrowser->ReadyState() != 0) {
         collecting_.append(page);
         QTimer::singleShot(kPageAnswerMs, this, [this, decide, tab = QPointer<TWebPageEx>(page)] {
             if (decide() && tab)
                 ShowMessage(QStringLiteral("收藏失败：游戏页面没有回应，请稍后再试。"));
         });
     }
-    // The title is the document's own, read from the page.
-    page->WebBrowser->Document()->title([this, address, hasDocument, decide](const QString& title) {
+    // The title is the document's own, read from the page as soon as the
+    // document is there, loaded to its end or not.
+    page->WebBrowser->Document()->HtmlTitle([this, address, decide](const std::optional<QString>& title) {
         if (!decide())
             return;
-        const Collected collected = ::Collect(files_.ListFile(ListKind::Favorites), address, title, hasDocument);
+        const Collected collected =
+            ::Collect(files_.ListFile(ListKind::Favorites), address, title.value_or(QString()), title.has_value());
         if (collected.message.isEmpty())
             return;
         // The message waits until the page has its answer.

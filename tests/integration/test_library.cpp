@@ -202,6 +202,21 @@ TEST_F(Library, CollectAddsThePageOnceAndTheLeftViewRedraws)
     EXPECT_EQ(List("gamefavorites"), before);
 }
 
+// A page that shows itself while an image of it still loads is collected
+// at once, with its own title.
+TEST_F(Library, APageStillLoadingIsCollected)
+{
+    TWebPageEx* tab = form_->pager_web->OpenPage(site_.Url("/held_image.html"), true);
+    ASSERT_TRUE(WaitFor([&] { return tab->WebBrowser->page()->title() == "图片还在载入"; }));
+    ASSERT_TRUE(tab->WebBrowser->Busy()) << "the image came too soon";
+    EXPECT_EQ(Command("Collect", 1), QStringList{"该游戏收藏成功！"});
+    EXPECT_TRUE(tab->WebBrowser->Busy());
+    TGameList list(ListFile("gamefavorites"));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Text(0, TGameList::Name), "图片还在载入");
+    EXPECT_EQ(list.Text(0, TGameList::Address), site_.Url("/held_image.html"));
+}
+
 // A page busy in its own script cannot give its title: the user is told so
 // in time, and the late answer collects nothing behind their back.
 TEST_F(Library, CollectOnAPageThatDoesNotAnswerSaysSoAndLaterChangesNothing)
