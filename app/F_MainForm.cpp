@@ -67,6 +67,8 @@ TMainForm::TMainForm(const TConfig& config, const std::filesystem::path& program
     : QWidget(parent), Files(programFolder), config_(config)
 {
     Volume = new TVolumeControl(mixer, this);
+    // Read while the window is made; FormCreate shows it.
+    Volume->ReadInBackground();
     connect(ApplicationExceptions(), &TApplicationExceptions::OnException, this, &TMainForm::appEventsException);
     qApp->installEventFilter(this);
     CreateFormComponents();
@@ -123,12 +125,23 @@ void TMainForm::FormCreate()
     QApplication::setApplicationDisplayName(softName);
     lbl_softversion->setText(QStringLiteral("主程序版本：") + Text(config_.SoftVersion));
 
-    // 3: the volume controls show the mixer as it is, once FinishStartUp has
-    // read it; until then the slider waits, greyed.
+    // 3: the volume controls show the mixer as it is, read off the window's
+    // thread while the window was made; until then the slider waits, greyed.
     ShowMute(false);
     tb_wave->setEnabled(false);
     connect(Volume, &TVolumeControl::MuteChanged, this, &TMainForm::ShowMute);
+    connect(Volume, &TVolumeControl::Read, this, [this](bool muted, int volume) {
+        ShowMute(muted);
+        {
+            const QSignalBlocker reading(tb_wave);
+            tb_wave->setValue(volume);
+        }
+        tb_wave->setEnabled(true);
+    });
     connect(tb_wave, &QSlider::valueChanged, this, &TMainForm::suitemptb_waveChange);
+    // The read began with the window and is over by now, but on a busy
+    // computer: the controls show the mixer from the first picture.
+    Volume->TellReadIfDone(100);
 
     // 4: the tray icon, with the application title as its tip.
     AddTrayIcon();
@@ -260,12 +273,6 @@ void TMainForm::FinishStartUp()
     if (StartedUp)
         return;
     StartedUp = true;
-    {
-        const QSignalBlocker reading(tb_wave);
-        tb_wave->setValue(Volume->Volume());
-    }
-    ShowMute(Volume->Muted());
-    tb_wave->setEnabled(true);
     Site->Start();
 }
 

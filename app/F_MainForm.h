@@ -132,9 +132,8 @@ public:
     // What the first moments of a start do without, done once the home page
     // has loaded (AfterHomePageMs later, clear of the toolbar's update) or
     // StartUpGraceMs after the window was made, whichever comes first: the
-    // mixer read into the volume controls (opening the sound system takes
-    // tens of milliseconds) and the built-in site when the home page is
-    // elsewhere (its server loads the TLS libraries).
+    // built-in site when the home page is elsewhere (its server loads the
+    // TLS libraries).
     void FinishStartUp();
     bool StartedUp = false;
     static constexpr int AfterHomePageMs = 250;

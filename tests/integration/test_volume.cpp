@@ -3,6 +3,7 @@
 #include "RunningMainWindow.h"
 #include "app/Skin.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,8 +16,8 @@ using testing_support::WaitFor;
 
 namespace {
 
-// The window reads the mixer into its volume controls once the start is
-// over; until then the slider is greyed and shows nothing of the mixer.
+// The window reads the mixer into its volume controls as it is made, off
+// its thread; until then the slider is greyed and shows nothing of the mixer.
 bool MixerRead(const TMainForm& form)
 {
     return WaitFor([&] { return form.tb_wave->isEnabled(); });
@@ -108,6 +109,27 @@ TEST_F(Volume, StartUpFollowsTheMixer)
     EXPECT_LE(qAbs(form_->tb_wave->value() - 32768), 1) << form_->tb_wave->value();
     EXPECT_TRUE(Shows("VolumeMuteOff.bmp"));
     EXPECT_EQ(SinkVolume(), (QList<int>{32768, 32768})) << "starting writes nothing";
+}
+
+// A muted mixer shows as muted, with its volume, as soon as the window
+// shows: long before its start is over.
+TEST_F(Volume, TheControlsShowTheMixerAsTheWindowShows)
+{
+    Pactl({"set-sink-volume", "testsink", "50%"});
+    Pactl({"set-sink-mute", "testsink", "1"});
+    ASSERT_TRUE(WaitFor([] { return SinkMuted(); }));
+    ASSERT_NE(site_.Port(), 0);
+    folder_.Write("Data/Config.dat", "[System]\r\nHomePage=" + site_.Url("/title30.html").toUtf8() + "\r\n");
+    config_ = std::make_unique<TConfig>(folder_.Path().toStdString(), PROGRAM_FILE);
+    form_ = std::make_unique<TMainForm>(*config_, folder_.Path().toStdString(), nullptr, mixer_);
+    QElapsedTimer shown;
+    form_->show();
+    shown.start();
+    ASSERT_TRUE(WaitFor([&] { return form_->tb_wave->isEnabled(); }, 5000));
+    EXPECT_LE(shown.elapsed(), 100) << "ms from the window's showing to the mixer shown";
+    EXPECT_FALSE(form_->StartedUp) << "the start was over first";
+    EXPECT_TRUE(Shows("VolumeMuteOff.bmp"));
+    EXPECT_LE(qAbs(form_->tb_wave->value() - 32768), 1) << form_->tb_wave->value();
 }
 
 TEST_F(Volume, ReadingKeepsToTheEndsOfTheRange)
