@@ -162,14 +162,28 @@ protected:
         return Games().value(0);
     }
     // Plays the local game name in a new tab until it reports its plays;
-    // empty when it never does.
+    // empty when it never does. The engine hands what a page stored to
+    // other pages a moment later, on a busy computer later still: this
+    // waits until what the play saved reaches the game's storage, where
+    // the program and the next play read it.
     QString PlaysOffline(const QString& name)
     {
+        const QString progress = QStringLiteral("127.0.0.1/swf/loader.swf/progress");
+        std::optional<QString> file;
+        {
+            const TGameList list(ListFile("gamelocal"));
+            if (const std::optional<int> entry = list.Find(TGameList::Name, name))
+                file = list.Text(*entry, TGameList::Address);
+        }
+        TGameSaves saves(folder_.Path("Data/Flash"));
+        const auto stored = [&] { return file ? saves.Read(*file).value_or(QVariantMap()).value(progress) : QVariant(); };
+        const QVariant before = stored();
         form_->Library->Pick(platform::ListKind::Local, name);
         form_->Library->PlayPicked();
         TWebPageEx* tab = form_->pager_web->ActivePage();
         QString report;
         WaitFor([&] { return (report = LoaderReport(tab)).contains(" plays="); }, 20000);
+        WaitFor([&] { return stored() != before; }, 15000);
         return report.section(QStringLiteral(" plays="), 1);
     }
     // Adds the demo site's tiny game, copied into outside, as the local game name.
