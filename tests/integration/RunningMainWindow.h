@@ -20,8 +20,7 @@ protected:
     void Start(const QByteArray& topPage = {})
     {
         ASSERT_NE(site_.Port(), 0);
-        folder_.Write("Data/Config.dat",
-                      "[System]\r\nHomePage=" + site_.Url("/title30.html").toUtf8() + "\r\n" + extraConfig_);
+        folder_.Write("Data/Config.dat", ConfigText(site_.Url("/title30.html"), extraConfig_));
         if (!topPage.isEmpty())
             folder_.Write("Data/top.html", topPage);
         config_ = std::make_unique<TConfig>(folder_.Path().toStdString(), PROGRAM_FILE);
@@ -82,7 +81,7 @@ protected:
         return root.path();
     }
 
-    // Lines added to Data/Config.dat after its [System] section.
+    // Lines added to the [Options] section of Data/Config.dat.
     QByteArray extraConfig_;
     SiteServer site_{SlowScriptRoot()};
     ProgramFolder folder_;

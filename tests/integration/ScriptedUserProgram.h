@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(site_.Port(), 0);
-        folder_.Write("Data/Config.dat", "[System]\r\nHomePage=" + site_.Url("/title30.html").toUtf8() + "\r\n");
+        folder_.Write("Data/Config.dat", ConfigText(site_.Url("/title30.html")));
         for (const char* list : {"gamefavorites.xml", "gamelocal.xml"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(DATA_DIR "/") + list, folder_.Path(QStringLiteral("Data/") + list)));
         ASSERT_TRUE(QFile::copy(QStringLiteral(SCRIPTED_USER_FILE), folder_.Path("orvanzev")));

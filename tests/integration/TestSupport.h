@@ -50,6 +50,23 @@ inline quint16 FreePort()
     return probe.serverPort();
 }
 
+// The built-in site's port in the configurations this test process writes:
+// one of its own, so that programs of tests running side by side never meet
+// at the usual port.
+inline quint16 SitePort()
+{
+    static const quint16 port = FreePort();
+    return port;
+}
+
+// Data/Config.dat of a window whose home page is homePage; options are
+// further lines of its [Options] section.
+inline QByteArray ConfigText(const QString& homePage, const QByteArray& options = {})
+{
+    return "[System]\r\nHomePage=" + homePage.toUtf8() + "\r\n[Options]\r\nBuiltInSitePort=" +
+           QByteArray::number(SitePort()) + "\r\n" + options;
+}
+
 // Runs xdotool to its end and gives its output lines.
 inline QStringList Xdotool(const QStringList& arguments)
 {

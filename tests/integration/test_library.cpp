@@ -813,7 +813,7 @@ class LibraryWithSmallLimits : public Library {
 protected:
     void SetUp() override
     {
-        extraConfig_ = "[Options]\r\nMaxGameMB=2\r\n";
+        extraConfig_ = "MaxGameMB=2\r\n";
         Library::SetUp();
     }
 };
@@ -842,7 +842,7 @@ class LibraryPlainContract : public Library {
 protected:
     void SetUp() override
     {
-        extraConfig_ = "[Options]\r\nAnyMovieDownload=0\r\n";
+        extraConfig_ = "AnyMovieDownload=0\r\n";
         Library::SetUp();
     }
 };

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using testing_support::ConfigText;
 using testing_support::ProgramFolder;
 using testing_support::SiteServer;
 using testing_support::WaitFor;
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(site_.Port(), 0);
-        folder_.Write("Data/Config.dat", "[System]\r\nHomePage=" + site_.Url("/slow_file.html").toUtf8() + "\r\n");
+        folder_.Write("Data/Config.dat", ConfigText(site_.Url("/slow_file.html")));
         QFile toolbar(QStringLiteral(TEST_PAGES_DIR "/download_toolbar.html"));
         ASSERT_TRUE(toolbar.open(QIODevice::ReadOnly));
         folder_.Write("Data/top.html", toolbar.readAll());

@@ -357,7 +357,9 @@ TEST_F(Pages, ADownloadThePageStartsItselfIsNotTakenForTheMovie)
 {
     TWebPageEx* page = Open(site_.Url("/no_game.html"));
     QStringList requested;
-    QObject::connect(page->WebBrowser->page()->profile(), &QWebEngineProfile::downloadRequested,
+    // The profile outlives the case: the listener goes with the case.
+    QObject listener;
+    QObject::connect(page->WebBrowser->page()->profile(), &QWebEngineProfile::downloadRequested, &listener,
                      [&](QWebEngineDownloadRequest* request) { requested << request->url().path(); });
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());

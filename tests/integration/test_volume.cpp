@@ -12,6 +12,7 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+using testing_support::ConfigText;
 using testing_support::WaitFor;
 
 namespace {
@@ -119,7 +120,7 @@ TEST_F(Volume, TheControlsShowTheMixerAsTheWindowShows)
     Pactl({"set-sink-mute", "testsink", "1"});
     ASSERT_TRUE(WaitFor([] { return SinkMuted(); }));
     ASSERT_NE(site_.Port(), 0);
-    folder_.Write("Data/Config.dat", "[System]\r\nHomePage=" + site_.Url("/title30.html").toUtf8() + "\r\n");
+    folder_.Write("Data/Config.dat", ConfigText(site_.Url("/title30.html")));
     config_ = std::make_unique<TConfig>(folder_.Path().toStdString(), PROGRAM_FILE);
     form_ = std::make_unique<TMainForm>(*config_, folder_.Path().toStdString(), nullptr, mixer_);
     QElapsedTimer shown;

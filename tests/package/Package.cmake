@@ -14,4 +14,6 @@ add_test(NAME package_install
          COMMAND bash ${PACKAGE_TESTS}/test_install.sh ${CMAKE_BINARY_DIR}/package ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR})
 set_tests_properties(package_deb PROPERTIES FIXTURES_SETUP package_deb)
 set_tests_properties(package_install PROPERTIES FIXTURES_REQUIRED package_deb SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_SERIAL TRUE)
-set_tests_properties(package_launcher package_desktop_files package_deb package_install PROPERTIES LABELS package)
+set_tests_properties(package_launcher package_desktop_files PROPERTIES LABELS package)
+# Making and installing the .deb is the full tier's.
+set_tests_properties(package_deb package_install PROPERTIES LABELS full)
