@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <map>
@@ -103,6 +104,9 @@ public:
         testing_support::DialogAnswerer answerer;
         form_->Library->Download();
         WaitFor([&] { return !answerer.messages.isEmpty(); }, 3000);
+        // A transfer still under way is waited for: the checks look at what
+        // it leaves behind.
+        WaitFor([&] { return !answerer.messages.isEmpty() || !Transferring(); }, 30000);
         answered_ << answerer.messages;
     }
     QString MoviesUrl(const QString& path) const { return movies_.Url(path); }
@@ -133,6 +137,13 @@ public:
     QStringList answered_;
 
 private:
+    bool Transferring() const
+    {
+        const QStringList names = QDir(folder_.Path("Data/Flash")).entryList(QDir::Files);
+        return std::any_of(names.begin(), names.end(), [](const QString& name) {
+            return name.endsWith(QStringLiteral(".download")) || name.contains(QStringLiteral(".part"));
+        });
+    }
     void WriteMovie(const QString& name, const QByteArray& bytes)
     {
         QFile file(moviesRoot_.filePath(name));
