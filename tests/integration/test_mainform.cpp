@@ -71,7 +71,7 @@ TEST_F(MainWindow, FirstRunWritesTheConfigurationAndShowsItsName)
               "CheckURL=\r\nSoftwareWebSit=about:blank\r\n");
     EXPECT_EQ(form_->windowTitle().toStdString(), "zev子");
     EXPECT_EQ(QApplication::applicationDisplayName().toStdString(), "zev子");
-    EXPECT_EQ(form_->lbl_softversion->text().toStdString(), "主程序版本：1.0.0.22");
+    EXPECT_EQ(form_->lbl_softversion->text().toStdString(), "主程序版本：" ORVANZEV_VERSION);
     EXPECT_EQ(form_->lbl_update->text().toStdString(), "检查更新");
     EXPECT_EQ(form_->lbl_home->text().toStdString(), "软件官方网站");
     EXPECT_EQ(form_->lbl_report->text().toStdString(), "提提意见");

@@ -123,11 +123,11 @@ TEST_F(UpdateCheck, RequestCarriesTheVersionAndTheEncodedMachineCode)
     Start();
     config_->CheckURL = server_.Url("/check").toStdString();
     config_->MachineCode = std::string("000AB3045CFF WD 1&2=3+4%\r\nGET / HTTP/1.1\xE9\xFF;x", 44);
-    server_.Reply(200, "CurrentVersion=1.0.0.22;");
+    server_.Reply(200, "CurrentVersion=" ORVANZEV_VERSION ";");
     ASSERT_TRUE(Check());
-    ASSERT_EQ(config_->SoftVersion, "1.0.0.22");
+    ASSERT_EQ(config_->SoftVersion, ORVANZEV_VERSION);
     EXPECT_EQ(server_.RequestLine().toStdString(),
-              "GET /check?var=1.0.0.22&MAC=000AB3045CFF%20WD%201%262%3D3%2B4%25%0D%0AGET%20/%20HTTP/1.1%E9%FF;x HTTP/1.1");
+              "GET /check?var=" ORVANZEV_VERSION "&MAC=000AB3045CFF%20WD%201%262%3D3%2B4%25%0D%0AGET%20/%20HTTP/1.1%E9%FF;x HTTP/1.1");
 }
 
 TEST_F(UpdateCheck, RepliesThatShowTheHintAndRepliesThatDoNot)
@@ -140,19 +140,19 @@ TEST_F(UpdateCheck, RepliesThatShowTheHintAndRepliesThatDoNot)
         bool hint;
     };
     const Case cases[] = {
-        {"newer", 200, "CurrentVersion=1.0.0.23;", UpdateServer::Answer, true},
-        {"equal", 200, "CurrentVersion=1.0.0.22;", UpdateServer::Answer, false},
-        {"older", 200, "CurrentVersion=1.0.0.21;", UpdateServer::Answer, true},
+        {"newer", 200, "CurrentVersion=999.0.0.0;", UpdateServer::Answer, true},
+        {"equal", 200, "CurrentVersion=" ORVANZEV_VERSION ";", UpdateServer::Answer, false},
+        {"older", 200, "CurrentVersion=0.0.0.1;", UpdateServer::Answer, true},
         {"empty version", 200, "CurrentVersion=;", UpdateServer::Answer, true},
-        {"inside a page", 200, "<html><body>CurrentVersion=1.0.0.30;</body></html>", UpdateServer::Answer, true},
-        {"marker twice", 200, "CurrentVersion=1.0.0.22;CurrentVersion=1.0.0.23;", UpdateServer::Answer, false},
-        {"lower-case marker", 200, "currentversion=1.0.0.23;", UpdateServer::Answer, false},
-        {"trailing space", 200, "CurrentVersion=1.0.0.22 ;", UpdateServer::Answer, true},
-        {"no semicolon", 200, "CurrentVersion=1.0.0.23", UpdateServer::Answer, false},
-        {"404", 404, "CurrentVersion=1.0.0.23;", UpdateServer::Answer, false},
-        {"500 with the marker", 500, "CurrentVersion=1.0.0.23;", UpdateServer::Answer, false},
-        {"body broken off", 200, "CurrentVersion=1.0.0.23;", UpdateServer::BreakOff, false},
-        {"10 MB reply", 200, "CurrentVersion=1.0.0.23;" + QByteArray(10 << 20, ' '), UpdateServer::Answer, false},
+        {"inside a page", 200, "<html><body>CurrentVersion=999.0.0.0;</body></html>", UpdateServer::Answer, true},
+        {"marker twice", 200, "CurrentVersion=" ORVANZEV_VERSION ";CurrentVersion=999.0.0.0;", UpdateServer::Answer, false},
+        {"lower-case marker", 200, "currentversion=999.0.0.0;", UpdateServer::Answer, false},
+        {"trailing space", 200, "CurrentVersion=" ORVANZEV_VERSION " ;", UpdateServer::Answer, true},
+        {"no semicolon", 200, "CurrentVersion=999.0.0.0", UpdateServer::Answer, false},
+        {"404", 404, "CurrentVersion=999.0.0.0;", UpdateServer::Answer, false},
+        {"500 with the marker", 500, "CurrentVersion=999.0.0.0;", UpdateServer::Answer, false},
+        {"body broken off", 200, "CurrentVersion=999.0.0.0;", UpdateServer::BreakOff, false},
+        {"10 MB reply", 200, "CurrentVersion=999.0.0.0;" + QByteArray(10 << 20, ' '), UpdateServer::Answer, false},
     };
     Start();
     config_->CheckURL = server_.Url("/check").toStdString();

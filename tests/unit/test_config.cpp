@@ -252,7 +252,7 @@ TEST_F(ConfigTest, DataFolderThatIsAFileIsReported)
 
 TEST_F(ConfigTest, VersionComesFromTheExecutable)
 {
-    EXPECT_EQ(Load().SoftVersion, "1.0.0.22");
+    EXPECT_EQ(Load().SoftVersion, ORVANZEV_VERSION);
     EXPECT_EQ(TConfig(folder_, NO_VERSION_FIXTURE).SoftVersion, "");
 }
 
@@ -272,7 +272,7 @@ TEST_P(FileVersionText, ReadsTheFileVersion)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileVersionText,
-    testing::Values(VersionCase{"program", PROGRAM_FILE, "1.0.0.22"},
+    testing::Values(VersionCase{"program", PROGRAM_FILE, ORVANZEV_VERSION},
                     VersionCase{"file_version_not_product_version", VERSION_FIXTURE, "2.10.300.4000"},
                     VersionCase{"executable_without_version", NO_VERSION_FIXTURE, ""},
                     VersionCase{"not_an_executable", __FILE__, ""},
