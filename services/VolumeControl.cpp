@@ -45,7 +45,8 @@ void TVolumeControl::SetVolume(int position) { SetMasterVolume(0, static_cast<st
 
 void TVolumeControl::ToggleMute()
 {
-    const bool muted = !GetMasterMute(0, mixer_);
-    SetMasterMute(0, muted, mixer_);
-    emit MuteChanged(muted);
+    SetMasterMute(0, !GetMasterMute(0, mixer_), mixer_);
+    // What the mixer holds now: a mixer that is missing or refused the
+    // change is not shown as changed.
+    emit MuteChanged(GetMasterMute(0, mixer_));
 }

@@ -30,7 +30,7 @@ public:
     void ToggleMute();
 
 signals:
-    // The switch was just written: muted tells to which state.
+    // The switch was just toggled: muted tells the state the mixer now holds.
     void MuteChanged(bool muted);
     void Read(bool muted, int volume);
 

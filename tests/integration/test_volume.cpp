@@ -1,5 +1,6 @@
 // Master volume and mute against a real PulseAudio server with a null sink,
 // reached through ALSA's "default" device as on a desktop.
+#include "DialogAnswerer.h"
 #include "RunningMainWindow.h"
 #include "app/Skin.h"
 
@@ -156,10 +157,20 @@ TEST_F(NoMixer, ProgramStartsAndTheControlsDoNothingHarmful)
     Start();
     ASSERT_TRUE(MixerRead(*form_)) << "the volume controls never took the mixer's state";
     EXPECT_EQ(form_->tb_wave->value(), 0);
-    EXPECT_TRUE(form_->img_wave->pixmap().toImage() == skin::Picture("VolumeMuteOn.bmp", true).toImage());
+    const QImage sounding = skin::Picture("VolumeMuteOn.bmp", true).toImage();
+    EXPECT_TRUE(form_->img_wave->pixmap().toImage() == sounding);
+
+    // Moving the slider and clicking the picture reach no mixer: no message,
+    // and the picture does not claim a mute that did not happen.
+    testing_support::DialogAnswerer answerer;
     form_->tb_wave->setValue(40000);
     QTest::mouseClick(form_->img_wave, Qt::LeftButton);
+    QTest::mouseClick(form_->img_wave, Qt::LeftButton);
+    QTest::mouseClick(form_->img_wave, Qt::LeftButton);
+    EXPECT_TRUE(form_->img_wave->pixmap().toImage() == sounding) << "the picture shows a mute the mixer does not have";
+    EXPECT_TRUE(answerer.messages.isEmpty()) << answerer.messages.join(' ').toStdString();
     EXPECT_TRUE(form_->isVisible());
+    EXPECT_EQ(RunInTop("1 + 1").toInt(), 2) << "the window's pages still answer";
 }
 
 } // namespace
