@@ -498,6 +498,9 @@ protected:
                           .toUtf8());
         config_ = std::make_unique<TConfig>(folder_.Path().toStdString(), PROGRAM_FILE);
         form_ = std::make_unique<TMainForm>(*config_, folder_.Path().toStdString());
+        // Connected after the window's own handler, so that the handler has
+        // run whenever the spy has seen the signal.
+        held_ = std::make_unique<QSignalSpy>(form_->Site, &TBuiltInSite::PortHeldByOther);
         form_->show();
         ASSERT_TRUE(WaitFor([&] { return form_->wb_left->ReadyState() == 4; }));
     }
@@ -513,6 +516,8 @@ protected:
     ProgramFolder folder_;
     std::unique_ptr<TConfig> config_;
     std::unique_ptr<TMainForm> form_;
+    // The window's site saying that another program holds its port.
+    std::unique_ptr<QSignalSpy> held_;
 };
 
 TEST_F(SiteWindow, TheFirstTabAndTheLeftViewShowTheBuiltInSite)
@@ -570,10 +575,14 @@ TEST_F(SiteWindow, APortHeldByAnotherProgramIsNotToldWhenTheHomePageIsElsewhere)
 {
     SiteServer holder;
     SiteServer home;
+    ASSERT_GT(holder.Port(), 0);
+    ASSERT_GT(home.Port(), 0);
     port_ = quint16(holder.Port());
     Start(home.Url(QStringLiteral("/index.html")));
-    QTest::qWait(3000);
+    ASSERT_TRUE(WaitFor([&] { return held_->count() > 0; }, 10000)) << "the window never found its port held";
+    EXPECT_EQ(held_->at(0).at(0).value<quint16>(), port_);
     EXPECT_EQ(HeldMessage(), nullptr);
+    EXPECT_FALSE(form_->Site->Serving());
 }
 
 // Two programs started one after the other on one port, as two users or two
