@@ -1,8 +1,8 @@
 # Starts private Xvfb displays and stops them on exit.
 # Usage: source scripts/lib/xvfb.sh
 #   start_xvfb [WIDTHxHEIGHT]: one display, exported as DISPLAY.
-#   start_xvfb_displays COUNT SPECFILE [WIDTHxHEIGHT]: COUNT displays, the
-#     first exported as DISPLAY, all of them written to SPECFILE as CTest's
+#   start_xvfb_displays COUNT FILE [WIDTHxHEIGHT]: COUNT displays, the
+#     first exported as DISPLAY, all of them written to FILE as CTest's
 #     "displays" resources (a display's id is its number).
 XVFB_PIDS=()
 trap 'kill "${XVFB_PIDS[@]}" 2>/dev/null || true' EXIT
@@ -28,7 +28,7 @@ start_xvfb() {
 }
 
 start_xvfb_displays() {
-  local count=$1 spec=$2 size=${3:-1280x1024} resources=()
+  local count=$1 resource_file=$2 size=${3:-1280x1024} resources=()
   for _ in $(seq "$count"); do
     new_xvfb "$size" || return 1
     resources+=("{\"id\": \"$XVFB_NUMBER\", \"slots\": 1}")
@@ -36,5 +36,5 @@ start_xvfb_displays() {
   done
   unset DISPLAY_SET
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' \
-    "$(IFS=,; echo "${resources[*]}")" >"$spec"
+    "$(IFS=,; echo "${resources[*]}")" >"$resource_file"
 }
