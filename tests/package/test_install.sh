@@ -4,7 +4,7 @@
 # site with no network (play, collect, download, play offline), a collect
 # into the user's list; an upgrade with a changed page refreshes the page and keeps the
 # list; removing the package keeps the user's folder. Needs root; an
-# orvanzev package installed before the test is purged at its end.
+# orvanzev package installed before the test is purged at its start and end.
 set -euo pipefail
 deb_dir=$1
 version=$2
@@ -63,15 +63,24 @@ cleanup() {
 }
 source "$source_root/scripts/lib/xvfb.sh"
 start_xvfb 1280x1024
-trap 'cleanup; kill "$XVFB_PID" 2>/dev/null' EXIT
+trap 'cleanup; kill "${XVFB_PIDS[@]}" 2>/dev/null' EXIT
+
+# A package left installed by an earlier run that never reached its clean-up
+# would make the install below a no-op.
+if dpkg-query -W -f='${Status}' orvanzev 2>/dev/null | grep -q 'ok installed'; then
+    echo "note: purging orvanzev $(dpkg-query -W -f='${Version}' orvanzev) installed before the test"
+    dpkg --purge orvanzev >/dev/null
+fi
 
 # Installs a package file with apt, which must find every dependency already
 # installed: the test never downloads.
 install_package() {
-    local plan
-    plan=$(apt-get install -s --no-install-recommends --allow-downgrades "$1" | sed -n 's/^Inst \([^ ]*\).*/\1/p')
+    local simulation plan
+    simulation=$(apt-get install -s --no-install-recommends --allow-downgrades "$1" 2>&1)
+    plan=$(sed -n 's/^Inst \([^ ]*\).*/\1/p' <<<"$simulation")
     if [ "$plan" != orvanzev ]; then
-        echo "FAILED: installing $1 would also install: $(echo "$plan" | grep -vx orvanzev | tr '\n' ' ') (run scripts/setup)"
+        echo "FAILED: installing $1 would install: $(tr '\n' ' ' <<<"$plan")(run scripts/setup); apt said:"
+        echo "$simulation"
         return 1
     fi
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends --allow-downgrades "$1" >/dev/null
