@@ -16,10 +16,6 @@
 
 namespace {
 
-// How long the page may take to say what the movie saved: a page busy in
-// its own script, or on a busy computer, can take seconds.
-constexpr int kPageAnswerMs = 10000;
-
 // The player keeps a movie's shared objects in the page's local storage,
 // under "<host of the movie>/<path>/<name>"; this reads those of the
 // movie's host, as much as the storage may hold.
@@ -85,7 +81,7 @@ void TGameDownload::AskSaves()
         FetchMovie();
         return;
     }
-    answerTimer_.start(kPageAnswerMs);
+    answerTimer_.start(limits_.pageAnswerMs);
     page_->runJavaScript(SavesScript(game_.movie), QWebEngineScript::MainWorld,
                          [self = QPointer<TGameDownload>(this)](const QVariant& saves) {
                              if (!self || self->step_ != Step::Asking)

@@ -43,9 +43,6 @@ using platform::ListKind;
 
 namespace {
 
-// How long the program waits for a page to answer a question about itself.
-constexpr int kPageAnswerMs = 10000;
-
 // Runs work under the list operations' silent handler: a field that cannot
 // be read ends the operation without a word.
 template <typename Work>
@@ -123,7 +120,7 @@ TGameLibrary::TGameLibrary(TEmbeddedWB* leftView, TWebPageControlEx* pager, QWid
                            platform::TProgramFiles files, const TGameLimits& limits, QObject* parent)
     : QObject(parent), leftView_(leftView), pager_(pager), dialogParent_(dialogParent), files_(std::move(files)),
       limits_(limits),
-      saves_(new TGameSaves(files_.FlashFolder(), this))
+      saves_(new TGameSaves(files_.FlashFolder(), limits.savesPageMs, this))
 {
     connect(leftView_, &TEmbeddedWB::OnPageRequest, this,
             [this](TEmbeddedWB*, const QVariantMap& request, QString& answer) { LeftViewRequest(request, answer); });
@@ -184,7 +181,7 @@ void TGameLibrary::Collect()
     };
     if (page->WebBrowser->ReadyState() != 0) {
         collecting_.append(page);
-        QTimer::singleShot(kPageAnswerMs, this, [this, decide, tab = QPointer<TWebPageEx>(page)] {
+        QTimer::singleShot(limits_.pageAnswerMs, this, [this, decide, tab = QPointer<TWebPageEx>(page)] {
             if (decide() && tab)
                 ShowMessage(QStringLiteral("收藏失败：游戏页面没有回应，请稍后再试。"));
         });

@@ -28,7 +28,6 @@ const QString kAside = QStringLiteral("orvanzev:saves-before");
 
 // How long the program waits for the game's page, which starts a page
 // process of its own: on a busy computer that may take a few seconds.
-constexpr int kWait = 15000;
 
 // A script that first undoes an unfinished replacement, then runs body.
 QString Recovered(const QString& body)
@@ -43,7 +42,10 @@ QString Json(const QVariantMap& map)
 
 } // namespace
 
-TGameSaves::TGameSaves(QString gamesFolder, QObject* parent) : QObject(parent), gamesFolder_(std::move(gamesFolder)) {}
+TGameSaves::TGameSaves(QString gamesFolder, int waitMs, QObject* parent)
+    : QObject(parent), gamesFolder_(std::move(gamesFolder)), waitMs_(waitMs)
+{
+}
 
 QVariant TGameSaves::RunInOrigin(const QString& fileName, const QString& script, bool* ran)
 {
@@ -52,7 +54,7 @@ QVariant TGameSaves::RunInOrigin(const QString& fileName, const QString& script,
     auto* page = new QWebEnginePage(BrowserProfile(), this);
     const std::unique_ptr<QWebEnginePage, void (*)(QWebEnginePage*)> owner(page, [](QWebEnginePage* p) { p->deleteLater(); });
     auto loaded = std::make_shared<bool>(false);
-    if (!AwaitAnswer(kWait, [&](auto done) {
+    if (!AwaitAnswer(waitMs_, [&](auto done) {
             connect(page, &QWebEnginePage::loadFinished, page, [loaded, done](bool ok) {
                 *loaded = ok;
                 done();
@@ -64,7 +66,7 @@ QVariant TGameSaves::RunInOrigin(const QString& fileName, const QString& script,
     auto answer = std::make_shared<QVariant>();
     if (ran)
         *ran = true;
-    AwaitAnswer(kWait, [&](auto done) {
+    AwaitAnswer(waitMs_, [&](auto done) {
         page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer, done](const QVariant& value) {
             *answer = value;
             done();
@@ -106,7 +108,7 @@ TGameSaves::Replaced TGameSaves::Replace(const QString& fileName, const QVariant
     // the answer: a page that starts the script late changes nothing, and
     // one that is late in writing has time to undo it.
     const QString generation = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + kWait / 2;
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + waitMs_ / 2;
     bool ran = false;
     const QVariant answer = RunInOrigin(fileName, Recovered(QStringLiteral(
         "(function(saves){var old={};for(var i=0;i<localStorage.length;i++){var k=localStorage.key(i);"

@@ -2,6 +2,8 @@
 // A downloaded game's saved data: what its movie stored in the storage of
 // the game's own origin, reached through an empty page of that origin. Each
 // call waits for the page, at most a few seconds.
+#include "GameLimits.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -10,7 +12,8 @@
 class TGameSaves : public QObject {
     Q_OBJECT
 public:
-    explicit TGameSaves(QString gamesFolder, QObject* parent = nullptr);
+    // Each page has waitMs to load and as long to answer.
+    explicit TGameSaves(QString gamesFolder, int waitMs = TGameLimits().savesPageMs, QObject* parent = nullptr);
 
     // Everything the game of fileName saved (key -> value), or nothing when
     // its storage could not be reached. Saved data carried from the web
@@ -31,4 +34,5 @@ private:
     QVariant RunInOrigin(const QString& fileName, const QString& script, bool* ran = nullptr);
 
     QString gamesFolder_;
+    int waitMs_;
 };

@@ -24,6 +24,8 @@ protected:
         if (!topPage.isEmpty())
             folder_.Write("Data/top.html", topPage);
         config_ = std::make_unique<TConfig>(folder_.Path().toStdString(), PROGRAM_FILE);
+        config_->GameLimits.pageAnswerMs = pageAnswerMs_;
+        config_->GameLimits.savesPageMs = savesPageMs_;
         form_ = std::make_unique<TMainForm>(*config_, folder_.Path().toStdString(), nullptr, mixer_);
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -83,6 +85,10 @@ protected:
 
     // Lines added to the [Options] section of Data/Config.dat.
     QByteArray extraConfig_;
+    // How long the window waits for pages that do not answer: cases about
+    // such pages shorten the program's waits.
+    int pageAnswerMs_ = TGameLimits().pageAnswerMs;
+    int savesPageMs_ = TGameLimits().savesPageMs;
     SiteServer site_{SlowScriptRoot()};
     ProgramFolder folder_;
     TMixerTarget mixer_;

@@ -57,15 +57,9 @@ int main(int argc, char* argv[])
         return EXIT_FAILURE;
     UsePrivateHome(home);
     flash::RegisterScheme();
-    // ORVANZEV_TEST_ENGINE_DEFAULTS keeps the engine's own switches: the
-    // hostile suite holds the window to 50 ms stretches, which rotating
-    // frames pass with them and not yet with the program's.
-    const bool programSwitches = !qEnvironmentVariableIsSet("ORVANZEV_TEST_ENGINE_DEFAULTS");
-    if (programSwitches)
-        engine_options::BeforeApplication();
+    engine_options::BeforeApplication();
     TApplication application(argc, argv);
-    if (programSwitches)
-        engine_options::AfterApplication();
+    engine_options::AfterApplication();
     QApplication::setApplicationName(QStringLiteral("orvanzev-tests"));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -141,9 +141,11 @@ protected:
     }
     // Keeps the page's own script running for 14 s, longer than the program
     // waits for the page's answer.
-    void HoldBusy(TWebPageEx* tab)
+    // Keeps the page's script busy for milliseconds, from the next turn.
+    void HoldBusy(TWebPageEx* tab, int milliseconds)
     {
-        RunIn(tab->WebBrowser, "setTimeout(function(){var t=Date.now();while(Date.now()-t<14000);},0);1");
+        RunIn(tab->WebBrowser,
+              QStringLiteral("setTimeout(function(){var t=Date.now();while(Date.now()-t<%1);},0);1").arg(milliseconds));
     }
     // True once the page answers again.
     bool WaitUntilAnswering(TWebPageEx* tab)
@@ -201,6 +203,21 @@ protected:
     }
 };
 
+// The program gives a page that does not answer three seconds, and the page
+// that reaches a game's saves five, not ten and fifteen: cases about pages
+// that never answer take no longer than they must.
+class LibraryWithShortWaits : public Library {
+protected:
+    void SetUp() override
+    {
+        pageAnswerMs_ = 3000;
+        savesPageMs_ = 5000;
+        Library::SetUp();
+    }
+    // Longer than the program waits, with time for a second question.
+    static constexpr int kBusyMs = 7000;
+};
+
 TEST_F(Library, CollectAddsThePageOnceAndTheLeftViewRedraws)
 {
     TWebPageEx* tab = OpenTab("/game.html");
@@ -233,11 +250,11 @@ TEST_F(Library, APageStillLoadingIsCollected)
 
 // A page busy in its own script cannot give its title: the user is told so
 // in time, and the late answer collects nothing behind their back.
-TEST_F(Library, CollectOnAPageThatDoesNotAnswerSaysSoAndLaterChangesNothing)
+TEST_F(LibraryWithShortWaits, CollectOnAPageThatDoesNotAnswerSaysSoAndLaterChangesNothing)
 {
     TWebPageEx* tab = OpenTab("/game.html");
     const QByteArray before = List("gamefavorites");
-    HoldBusy(tab);
+    HoldBusy(tab, kBusyMs);
     {
         DialogAnswerer answerer;
         Click("Collect");
@@ -524,12 +541,12 @@ TEST_F(Library, AnotherSitesFileThePageNamesIsNotFetchedWithItsCookies)
 // A page too busy to say which files its movie loaded and what it saved
 // gets no download at all, rather than a copy without them that is called a
 // success; once it answers again, the download takes the game whole.
-TEST_F(Library, APageThatDoesNotAnswerGetsNoPartialDownload)
+TEST_F(LibraryWithShortWaits, APageThatDoesNotAnswerGetsNoPartialDownload)
 {
     TWebPageEx* tab = PlayedLoaderTab();
     ASSERT_TRUE(tab);
     const QByteArray before = List("gamelocal");
-    HoldBusy(tab);
+    HoldBusy(tab, kBusyMs);
 
     EXPECT_EQ(Command("Down_active_click", 1), QStringList{"下载失败：游戏页面没有回应，请稍后再试。"});
     EXPECT_EQ(Games(), QStringList{});
@@ -544,16 +561,25 @@ TEST_F(Library, APageThatDoesNotAnswerGetsNoPartialDownload)
     EXPECT_EQ(manifest["files"].toArray().size(), 2);
 }
 
+// The program waits a minute for the page here: only a cancel ends a
+// download that waits for it sooner.
+class LibraryWithALongWait : public Library {
+protected:
+    void SetUp() override
+    {
+        pageAnswerMs_ = 60000;
+        Library::SetUp();
+    }
+};
+
 // "取消" while the page is asked ends the download at once, even though the
 // page has not answered: the next click starts a new one.
-TEST_F(Library, ACancelWhileThePageIsAskedEndsTheDownloadAtOnce)
+TEST_F(LibraryWithALongWait, ACancelWhileThePageIsAskedEndsTheDownloadAtOnce)
 {
     TWebPageEx* tab = PlayedLoaderTab();
     ASSERT_TRUE(tab);
     const QByteArray before = List("gamelocal");
-    HoldBusy(tab);
-    QElapsedTimer busy;
-    busy.start();
+    HoldBusy(tab, 12000);
 
     const auto progressShown = [] {
         const QWidgetList widgets = QApplication::topLevelWidgets();
@@ -565,13 +591,10 @@ TEST_F(Library, ACancelWhileThePageIsAskedEndsTheDownloadAtOnce)
         SCOPED_TRACE(attempt);
         DialogAnswerer answerer(true);
         Click("Down_active_click");
+        // Long before the program's own wait is over.
         ASSERT_TRUE(WaitFor([&] { return answerer.progressSeen && !progressShown(); }, 20000));
         EXPECT_TRUE(answerer.messages.isEmpty()) << answerer.messages.join('|').toStdString();
     }
-    // Before the program's own wait for the first answer (ten seconds) is
-    // over: the first download had ended when the second began.
-    EXPECT_LT(busy.elapsed(), 9000);
-
     ASSERT_TRUE(WaitUntilAnswering(tab));
     WaitFor([&] { return false; }, 500); // the abandoned questions' answers arrive
     EXPECT_EQ(Games(), QStringList{});
@@ -669,7 +692,7 @@ QList<pid_t> PageProcessStarters()
 
 // A game deleted while no page process can start is still deleted, and the
 // player is told that its saved data could not go with it.
-TEST_F(Library, DeletingAGameWhileNoPageCanStartSaysItsSavedDataStayed)
+TEST_F(LibraryWithShortWaits, DeletingAGameWhileNoPageCanStartSaysItsSavedDataStayed)
 {
     const QString game = DownloadTheLoaderGameAndGoOffline();
     ASSERT_FALSE(game.isEmpty());
