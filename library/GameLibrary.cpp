@@ -151,8 +151,11 @@ void TGameLibrary::CleanGamesFolder()
     // Only a program that is alone with the folder can tell what an
     // interrupted download left from what another one is fetching.
     auto* use = new platform::TFolderUse(games, this);
-    if (use->Exclusive())
+    if (use->Exclusive()) {
         RemoveDownloadLeftovers(games, files_.ListFile(ListKind::Local));
+        for (const ListKind kind : {ListKind::Local, ListKind::Favorites})
+            platform::RemoveUnfinishedReplacements(files_.ListFile(kind));
+    }
     use->Share();
 }
 

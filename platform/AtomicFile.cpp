@@ -1,6 +1,8 @@
 #include "AtomicFile.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace platform {
@@ -21,6 +23,19 @@ bool ReplaceFileContent(const QString& file, QByteArrayView bytes)
         return false;
     }
     return out.commit();
+}
+
+int RemoveUnfinishedReplacements(const QString& file)
+{
+    const QFileInfo info(file);
+    const QRegularExpression temporary(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDir folder = info.dir();
+    int removed = 0;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System))
+        if (temporary.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+            ++removed;
+    return removed;
 }
 
 } // namespace platform

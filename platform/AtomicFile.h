@@ -13,4 +13,10 @@ namespace platform {
 // on any failed write.
 bool ReplaceFileContent(const QString& file, QByteArrayView bytes);
 
+// Removes what replacements of `file` cut short by the end of their process
+// left beside it: temporary files named after it with six letters or digits
+// appended ("list.xml.Ab3dE9"). Only for a program alone with the folder.
+// Gives the number of files removed.
+int RemoveUnfinishedReplacements(const QString& file);
+
 } // namespace platform

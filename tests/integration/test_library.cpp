@@ -1,5 +1,6 @@
 // Collecting and downloading on the running main window, with real clicks
 // on the toolbar and a download server on 127.0.0.1.
+#include "MissingProof.h"
 #include "DialogAnswerer.h"
 #include "FileDialogAnswerer.h"
 #include "ProcessTree.h"
@@ -1023,7 +1024,9 @@ TEST_F(Library, SavesWhoseReplacementIsCutShortStayAsTheyWere)
     ASSERT_FALSE(game.isEmpty());
     ASSERT_EQ(PlaysOffline("多文件游戏"), "2");
     form_->pager_web->ClosePage(form_->pager_web->ActivePage());
-    TGameSaves saves(folder_.Path("Data/Flash"));
+    // Four seconds for each page, not fifteen: writing the keys below takes
+    // longer still.
+    TGameSaves saves(folder_.Path("Data/Flash"), 4000);
     const std::optional<QVariantMap> before = saves.Read(game);
     ASSERT_TRUE(before && !before->isEmpty());
     QVariantMap many;
@@ -1366,8 +1369,9 @@ protected:
         QMap<QString, QByteArray> files;
         for (const char* name : {"top.html", "left.html", "Flash/swf.htm"})
             files[name] = folder_.Read(QStringLiteral("Data/") + name);
-        if (::mount("tmpfs", QFile::encodeName(data).constData(), "tmpfs", 0, "size=1m") != 0)
-            GTEST_SKIP() << "mounting a tmpfs needs root";
+        if (::mount("tmpfs", QFile::encodeName(data).constData(), "tmpfs", 0, "size=1m") != 0) {
+            SKIP_FOR_LACK_OF("root, to mount a tmpfs");
+        }
         mounted_ = true;
         QDir(data).mkpath("Flash");
         for (auto it = files.begin(); it != files.end(); ++it)

@@ -161,7 +161,8 @@ TEST_P(LibraryKills, LoseNothing)
         // anywhere in a download.
         const int steps = 1 + random.bounded(6);
         const auto begun = [&] { return std::count_if(told_.begin(), told_.end(), [](const Told& t) { return t.what == "begin"; }); };
-        WaitFor([&] { return Read(), begun() >= steps; }, 30000);
+        ASSERT_TRUE(WaitFor([&] { return Read(), begun() >= steps; }, 30000))
+            << "the scripted user began " << begun() << " of " << steps << " steps";
         const int delay = random.bounded(told_.last().step == "download" ? 1500 : 60);
         WaitFor([] { return false; }, delay);
         program_.kill();
@@ -188,10 +189,17 @@ TEST_P(LibraryKills, LoseNothing)
         }
     }
     std::string kills;
-    for (const auto& [step, count] : within)
+    int killsWithin = 0;
+    for (const auto& [step, count] : within) {
         kills += " " + step + "=" + std::to_string(count);
+        killsWithin += count;
+    }
     RecordProperty("killed_within_steps", kills);
     std::printf("killed within steps:%s\n", kills.c_str());
+    // Kills between steps prove little: most must land inside one.
+    if (!HasFailure()) {
+        EXPECT_GE(killsWithin, kKillsPerSeed / 2) << "kills inside a step:" << kills;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LibraryKills, testing::Range(1, 16));

@@ -12,6 +12,8 @@ source_root=$3
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: installing a package needs root"
+    # Where every proof must run, the lack is a failure.
+    [ -z "${ORVANZEV_NO_SKIPS:-}" ] || exit 1
     exit 77
 fi
 deb=$(ls "$deb_dir"/orvanzev_"$version"_*.deb)

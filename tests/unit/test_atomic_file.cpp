@@ -1,3 +1,4 @@
+#include "MissingProof.h"
 #include "platform/AtomicFile.h"
 #include "SmallFileSystem.h"
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using platform::RemoveUnfinishedReplacements;
 using platform::ReplaceFileContent;
 
 namespace {
@@ -84,8 +86,9 @@ TEST(ReplaceFileContent, AnUnwritableFileStaysAsItWas)
 TEST(ReplaceFileContent, AFullDiskLeavesTheOldFileByteForByte)
 {
     SmallFileSystem disk;
-    if (!disk.Mounted())
-        GTEST_SKIP() << "mounting a tmpfs needs root";
+    if (!disk.Mounted()) {
+        SKIP_FOR_LACK_OF("root, to mount a tmpfs");
+    }
     const QString file = disk.Path("list.xml");
     const QByteArray old(6000, 'o');
     Write(file, old);
@@ -94,6 +97,20 @@ TEST(ReplaceFileContent, AFullDiskLeavesTheOldFileByteForByte)
     EXPECT_FALSE(ReplaceFileContent(file, QByteArray(64 * 1024, 'n')));
     EXPECT_EQ(Read(file), old);
     EXPECT_EQ(disk.Files(), QStringList({".filler", "list.xml"})) << "no temporary file stays behind";
+}
+
+// What a replacement ended mid-way leaves beside the file goes; the file,
+// and whatever only looks alike, stays.
+TEST(RemoveUnfinishedReplacements, TakesOnlyTheFilesTemporaryCopies)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"list.xml", "list.xml.Ab3dE9", "list.xml.000000", "list.xml.Ab3dE", "list.xml.Ab3dE9x",
+                             "list.xml.bak", "other.xml.Ab3dE9", "listxxml.Ab3dE9"})
+        Write(dir.filePath(name), "x");
+    EXPECT_EQ(RemoveUnfinishedReplacements(dir.filePath("list.xml")), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"list.xml", "list.xml.Ab3dE", "list.xml.Ab3dE9x", "list.xml.bak", "listxxml.Ab3dE9",
+                           "other.xml.Ab3dE9"}));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "MissingProof.h"
 #include "library/LocalGameFile.h"
 #include "library/TGameList.h"
 #include "SmallFileSystem.h"
@@ -440,8 +441,9 @@ class GameListOnAFullDisk : public testing::TestWithParam<FullDiskCase> {};
 TEST_P(GameListOnAFullDisk, SaveFailsAndLeavesTheListByteForByte)
 {
     SmallFileSystem disk;
-    if (!disk.Mounted())
-        GTEST_SKIP() << "mounting a tmpfs needs root";
+    if (!disk.Mounted()) {
+        SKIP_FOR_LACK_OF("root, to mount a tmpfs");
+    }
     QByteArray original = kDeclaration + "<list>";
     for (int i = 0; i < 60; ++i)
         original += "<item><txt>游戏" + QByteArray::number(i) + "</txt><url><![CDATA[20090315142530.swf]]></url></item>";

@@ -1,5 +1,6 @@
 // Adding SWF files the user has to the local list: what is copied, what is
 // listed, and what is refused, with the list and the games folder as files.
+#include "MissingProof.h"
 #include "library/LocalGameImport.h"
 #include "library/TGameList.h"
 
@@ -112,8 +113,9 @@ TEST_F(LocalGameImport, AListThatCannotBeReadOrSavedIsLeftAsItWas)
     const QByteArray saved = Read(List());
     const QStringList games = InGames();
     // An immutable list cannot be replaced, not even by root.
-    if (std::system(("chattr +i '" + List().toStdString() + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "the file system has no immutable files";
+    if (std::system(("chattr +i '" + List().toStdString() + "' 2>/dev/null").c_str()) != 0) {
+        SKIP_FOR_LACK_OF("a file system with immutable files");
+    }
     report = ImportLocalGames({Have("c.swf", "FWS3")}, List(), Games(), kNow.addSecs(10));
     std::system(("chattr -i '" + List().toStdString() + "'").c_str());
     EXPECT_EQ(report.lines, QStringList{"添加失败：无法保存本地游戏列表，列表没有改动。"});

@@ -1,3 +1,4 @@
+#include "MissingProof.h"
 #include "services/RomDumpProgram.h"
 #include "services/U_RomSAPI.h"
 
@@ -471,8 +472,9 @@ void ExpectDosBoxBiosEnd(const std::vector<std::uint8_t>& rom)
 
 TEST_F(RomReaderTest, RomDosBoxRunsTheProgramAndTheWholeDosRoute)
 {
-    if (!HaveDosBox())
-        GTEST_SKIP() << "dosbox is not installed (scripts/setup installs it)";
+    if (!HaveDosBox()) {
+        SKIP_FOR_LACK_OF("dosbox, which scripts/setup installs");
+    }
     const std::string interpreter = (kFixtures / "dosbox_interpreter.sh").string();
 
     // The program alone: its output and its exit code.
