@@ -275,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("收藏失败：游戏页面没有回应，请稍后再试。")}},
         HostileCase{"busy_local_game", "local:busy.swf",
                     [](HostileSuite&, TWebPageEx* tab) {
-                        EXPECT_EQ(tab->WebBrowser->title(), "busy") << "the game runs and spins";
+                        EXPECT_TRUE(WaitFor([&] { return tab->WebBrowser->title() == "busy"; }))
+                            << "the game runs and spins: " << tab->WebBrowser->title().toStdString();
                     }},
         HostileCase{"garbage_movie", "movies:/hostile_movie.html?garbage.swf",
                     [](HostileSuite& s, TWebPageEx*) { s.Download(); }, kDownloadAnswers},

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QLabel>
+#include <QMap>
 #include <QScreen>
 #include <QSlider>
 #include <QTabBar>
@@ -103,6 +104,43 @@ TEST_F(MainWindow, RegionsHaveTheirSizesAndPlaces)
     EXPECT_EQ(form_->img_wave->geometry(), QRect(563, 0, 20, 20));
     EXPECT_EQ(form_->tb_wave->geometry(), QRect(586, -4, 113, 23));
     EXPECT_EQ(form_->lbl_report->geometry(), QRect(884, 4, 48, 12));
+}
+
+// The status bar's controls at two widths of the window: those on its left
+// stay where they are, those on its right keep their distance from its right
+// edge; at each width none overlaps another or leaves the bar, and every
+// label's text fits its place.
+TEST_F(MainWindow, StatusBarControlsKeepTheirSidesAtAnyWidth)
+{
+    const QList<QWidget*> left{form_->lbl_softversion, form_->img_update, form_->lbl_update, form_->lbl_status};
+    const QList<QWidget*> right{form_->img_wave, form_->tb_wave,    form_->img_home,
+                                form_->lbl_home, form_->img_report, form_->lbl_report};
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QList<QWidget*> all = left + right;
+        for (QWidget* control : all) {
+            const QRect place = control->geometry();
+            EXPECT_GE(place.left(), 0) << control->objectName().toStdString();
+            EXPECT_LE(place.right(), form_->pnl_bottom->width() - 1) << control->objectName().toStdString();
+            for (QWidget* other : all)
+                EXPECT_TRUE(other == control || !place.intersects(other->geometry()))
+                    << control->objectName().toStdString() << " overlaps " << other->objectName().toStdString();
+            if (const auto* label = qobject_cast<QLabel*>(control); label && label->pixmap().isNull())
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), place.width())
+                    << label->objectName().toStdString() << ": " << label->text().toStdString();
+        }
+    };
+    check("960 pixels wide");
+    QMap<QWidget*, QRect> before;
+    for (QWidget* control : left + right)
+        before[control] = control->geometry();
+    form_->resize(1200, form_->height());
+    ASSERT_TRUE(WaitFor([&] { return form_->pnl_bottom->width() == 1200; }));
+    for (QWidget* control : left)
+        EXPECT_EQ(control->geometry(), before[control]) << control->objectName().toStdString();
+    for (QWidget* control : right)
+        EXPECT_EQ(control->geometry(), before[control].translated(240, 0)) << control->objectName().toStdString();
+    check("1200 pixels wide");
 }
 
 TEST_F(MainWindow, TwoTogglesRestoreTheLayout)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -225,13 +227,44 @@ TEST(FingerprintRomTextFailure, FailedOrThrowingReadGivesNothing)
 
 // --- Machine code -----------------------------------------------------------
 
+// The address of this machine's first adapter as the kernel lists it: the
+// lowest interface index that is no loopback and has an address other than
+// zeros, as 12 capital hexadecimal digits.
+std::string FirstAdapterInSysfs()
+{
+    int lowest = 0;
+    std::string text;
+    for (const auto& entry : fs::directory_iterator("/sys/class/net")) {
+        const auto read = [&](const char* name) {
+            std::ifstream in(entry.path() / name);
+            std::string value;
+            std::getline(in, value);
+            return value;
+        };
+        const int index = std::atoi(read("ifindex").c_str());
+        const bool loopback = std::stoul(read("flags"), nullptr, 16) & 0x8;
+        std::string address = read("address");
+        std::erase(address, ':');
+        std::ranges::transform(address, address.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        if (loopback || index <= 0 || address.size() != 12 || address == std::string(12, '0'))
+            continue;
+        if (text.empty() || index < lowest) {
+            lowest = index;
+            text = address;
+        }
+    }
+    return text;
+}
+
+// The disk's serial number and the ROM's text have readers of their own,
+// tried above on fixed device data; the adapter's address is read here from
+// the kernel's own list.
 TEST(FingerprintMachineCode, ConfigJoinsMacSerialAndRomText)
 {
     const fs::path folder = FreshFolder("machine");
     fs::create_directories(folder / "Data");
     const TConfig config(folder, PROGRAM_FILE);
-    const auto address = platform::FirstAdapterAddress();
-    const std::string mac = address ? platform::MacText(*address) : "";
+    const std::string mac = FirstAdapterInSysfs();
     EXPECT_EQ(GetMacAddress(), mac);
     EXPECT_EQ(config.MachineCode, mac + THDS().SerialNumber + TRomCtrl().GetRomText());
     fs::remove_all(folder);
