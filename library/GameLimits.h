@@ -17,6 +17,6 @@ struct TGameLimits {
     // in its own script, or on a busy computer, can take seconds.
     int pageAnswerMs = 10000;
     // Milliseconds the page that reads or writes a local game's saves has
-    // to load, and then to answer.
+    // to load, and then to answer: it starts a page process of its own.
     int savesPageMs = 15000;
 };

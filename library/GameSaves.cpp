@@ -26,9 +26,6 @@ const QString kGeneration = QStringLiteral("orvanzev:saves-generation");
 // The old saved data, kept while a replacement writes the new.
 const QString kAside = QStringLiteral("orvanzev:saves-before");
 
-// How long the program waits for the game's page, which starts a page
-// process of its own: on a busy computer that may take a few seconds.
-
 // A script that first undoes an unfinished replacement, then runs body.
 QString Recovered(const QString& body)
 {
