@@ -1229,7 +1229,9 @@ TEST_F(Library, AnEntryAddedDuringATransferIsKept)
 {
     // The list changes while the game is on its way (another program, or a
     // delete in the left view): the download adds to the list as it is then.
-    TWebPageEx* tab = OpenTab("/slow_file.html");
+    // 3 MB in about five seconds.
+    testing_support::SiteServer slow(QString(), {"--slow-rate", "600000"});
+    TWebPageEx* tab = form_->pager_web->OpenPage(slow.Url("/slow_file.html"), true);
     ASSERT_TRUE(WaitFor([&] { return tab->DownloadReady; }));
     DialogAnswerer answerer;
     bool added = false;

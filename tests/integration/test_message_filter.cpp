@@ -946,7 +946,7 @@ struct BridgeCase {
 
 // Only the program's own left page, shown in its own view, reaches the
 // program: the same page served from the web, opened in a tab by its file
-// address or framed by a web page asks for nothing, plays nothing and
+// address or framed by another page asks for nothing, plays nothing and
 // offers no menu.
 class Bridge : public MessageFilter, public testing::WithParamInterface<BridgeCase> {
 protected:
@@ -961,7 +961,15 @@ protected:
     TEmbeddedWB* Show(const BridgeCase& c)
     {
         const QString own = QUrl::fromLocalFile(folder_.Path("Data/left.html")).toString();
-        const QString framed = site_.Url("/frame_left.html?" + QString::fromUtf8(QUrl::toPercentEncoding(own)));
+        // Another local page that frames it over its whole view: an engine
+        // lets a local page see into the frames it holds, so the entry is
+        // found inside the frame and clicked where it is. (A web page may not
+        // frame a local one at all.)
+        folder_.Write("frame_left.html", "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>frame left</title>"
+                                         "<style>body{margin:0;overflow:hidden}iframe{display:block;border:0;"
+                                         "width:100vw;height:100vh}</style></head>"
+                                         "<body><iframe src=\"Data/left.html\"></iframe></body></html>");
+        const QString framed = QUrl::fromLocalFile(folder_.Path("frame_left.html")).toString();
         switch (c.where) {
         case BridgeCase::OwnView:
             return form_->wb_left;
@@ -1002,11 +1010,11 @@ TEST_P(Bridge, OnlyTheProgramsOwnPageInItsOwnViewReachesTheProgram)
         QObject::connect(view, &TEmbeddedWB::OnPageRequest, [&] { ++requests; });
     TEmbeddedWB* view = Show(GetParam());
     ASSERT_NE(view, nullptr);
-    // The entry, in the page itself or in the frame that holds it.
+    // The entry, in the page itself or in the frame that holds it, which
+    // starts at the view's corner.
     const QString entry = QStringLiteral("document.querySelector('#plain')||"
                                          "(function(){try{return document.querySelector('iframe').contentDocument"
-                                         ".querySelector('#plain');}catch(e){return null;}})()||"
-                                         "document.querySelector('iframe')");
+                                         ".querySelector('#plain');}catch(e){return null;}})()");
     QPoint point;
     ASSERT_TRUE(WaitFor([&] { return (point = Element(view, entry)).x() >= 0; }));
     const int tabs = form_->pager_web->PageCount();
@@ -1032,8 +1040,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BridgeCase{"own_page_in_the_left_view", BridgeCase::OwnView, true},
                     BridgeCase{"web_copy_in_the_left_view", BridgeCase::WebCopyInOwnView, false},
                     BridgeCase{"own_page_in_a_tab_by_its_file_address", BridgeCase::Tab, false},
-                    BridgeCase{"own_page_framed_by_a_web_page_in_the_left_view", BridgeCase::FramedInOwnView, false},
-                    BridgeCase{"own_page_framed_by_a_web_page_in_a_tab", BridgeCase::FramedInTab, false}),
+                    BridgeCase{"own_page_framed_by_another_local_page_in_the_left_view", BridgeCase::FramedInOwnView, false},
+                    BridgeCase{"own_page_framed_by_another_local_page_in_a_tab", BridgeCase::FramedInTab, false}),
     [](const testing::TestParamInfo<BridgeCase>& info) { return info.param.name; });
 
 } // namespace

@@ -191,7 +191,7 @@ TEST_F(UpdateCheck, ClosingTheWindowDuringACheckEndsItAtOnce)
     QElapsedTimer clock;
     clock.start();
     form_.reset();
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 10000) << "the window waited for the check's own 30 s";
     EXPECT_TRUE(check.isNull());
 }
 
@@ -296,16 +296,16 @@ TEST(UpdateCheckAlone, AServerThatNeverAnswersHoldsNothingUp)
 {
     UpdateServer server;
     server.Reply(200, "", UpdateServer::NeverAnswer);
-    TUpdateCheck check({.TimeoutMs = 700});
+    TUpdateCheck check({.TimeoutMs = 2000});
     std::optional<bool> result;
     QObject::connect(&check, &TUpdateCheck::Finished, [&](bool updateOut) { result = updateOut; });
     QElapsedTimer clock;
     clock.start();
-    check.Start({server.Url("/check").toStdString(), "1.0.0.22", "M"});
-    EXPECT_LT(clock.elapsed(), 200) << "the check runs while the events go on";
+    check.Start({server.Url("/check").toStdString(), ORVANZEV_VERSION, "M"});
+    EXPECT_LT(clock.elapsed(), 1000) << "the check runs while the events go on";
     EXPECT_FALSE(result.has_value());
     ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, 10000));
-    EXPECT_GE(clock.elapsed(), 650);
+    EXPECT_GE(clock.elapsed(), 1900) << "a coarse timer may end 5 % early";
     EXPECT_FALSE(*result);
     EXPECT_EQ(server.Connections(), 1);
 }

@@ -36,7 +36,7 @@ private:
     QTemporaryDir dir_;
 };
 
-const QByteArray kList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>"
+const QByteArray kListWithLeftovers = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>"
                          "<item><txt>A</txt><url><![CDATA[20240101120000.swf]]></url></item>"
                          "<item><txt>B</txt><url><![CDATA[20240101120001.part]]></url></item>"
                          "<item><txt>C</txt><url><![CDATA[20240101120002]]></url></item></list>";
@@ -44,7 +44,7 @@ const QByteArray kList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>"
 TEST(DownloadLeftovers, PartialAndUnnamedDownloadsGoEverythingElseStays)
 {
     GamesFolder folder;
-    folder.PutList(kList);
+    folder.PutList(kListWithLeftovers);
     const QStringList kept{"20240101120000.swf", "20240101120001.part", "20240101120002", // named by entries
                            "swf.htm", "notes.txt", "2024010112000.swf", "202401011200000.swf", "x20240101120009.swf",
                            "20240101120009.s-f", "20240101120009..swf", "Snake.swf.part", "20240101120009.swf.tmp"};
@@ -68,7 +68,7 @@ TEST(DownloadLeftovers, PartialAndUnnamedDownloadsGoEverythingElseStays)
 TEST(DownloadLeftovers, NamesEndingInALineBreakAreNoDownloads)
 {
     GamesFolder folder;
-    folder.PutList(kList);
+    folder.PutList(kListWithLeftovers);
     folder.Put("20240101120009.swf\n");
     folder.Put("20240101120009.part\n");
     ASSERT_TRUE(QDir(folder.Games()).mkdir("20240101120097\n"));
@@ -80,7 +80,7 @@ TEST(DownloadLeftovers, NamesEndingInALineBreakAreNoDownloads)
 TEST(DownloadLeftovers, KeptFilesGoOnlyWithNoGameOfTheirStem)
 {
     GamesFolder folder;
-    folder.PutList(kList);
+    folder.PutList(kListWithLeftovers);
     const QDir games(folder.Games());
     for (const char* path : {"20240101120000/127.0.0.1_80/level.xml", "20240101120099/h/a/b.xml", "2024010112009/x",
                              "keep/20240101120098/x"})

@@ -8,7 +8,7 @@
 namespace {
 
 // The list the left page drew: two entries of one name, one with spaces.
-const QByteArray kList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>"
+const QByteArray kDrawnList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>"
                          "<item><txt>同名</txt><url><![CDATA[a.swf]]></url></item>"
                          "<item><txt>同名</txt><url><![CDATA[b.swf]]></url></item>"
                          "<item><txt> 两  个 </txt><url><![CDATA[c.swf]]></url></item>"
@@ -34,7 +34,7 @@ TEST_P(LocateEntry, FindsOnlyTheEntryAsItWasDrawn)
     QTemporaryDir dir;
     QFile file(dir.filePath("gamelocal.xml"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kList);
+    file.write(kDrawnList);
     file.close();
     const TGameList list(file.fileName());
     EXPECT_EQ(Locate(list, GetParam().text, GetParam().entry), GetParam().found);
