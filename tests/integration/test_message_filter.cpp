@@ -141,6 +141,22 @@ protected:
                                      .toList();
         return box.size() == 2 ? QPoint(int(box[0].toDouble()), int(box[1].toDouble())) : QPoint(-1, -1);
     }
+    // Right-clicks an entry of the left view once it is drawn; the menu it
+    // offers, or null (with a failure) when none shows.
+    QMenu* EntryMenuAt(const QString& selector)
+    {
+        if (!WaitFor([&] { return LeftElement(selector).x() >= 0; })) {
+            ADD_FAILURE() << "no entry " << selector.toStdString();
+            return nullptr;
+        }
+        ClickAt(form_->wb_left, LeftElement(selector), 3);
+        QMenu* menu = nullptr;
+        if (!WaitFor([&] { return (menu = VisibleMenu()) != nullptr; }))
+            ADD_FAILURE() << "no menu on " << selector.toStdString();
+        return menu;
+    }
+    // Clicks a menu's first item, "删除" on an entry.
+    void ChooseFirst(QMenu* menu) { ClickAt(menu, menu->actionGeometry(menu->actions()[0]).center(), 1); }
     // A point of the toolbar page with no button under it.
     QPoint EmptyToolbarPoint()
     {
@@ -258,13 +274,10 @@ class LeftViewDelete : public MessageFilter, public testing::WithParamInterface<
 TEST_P(LeftViewDelete, RemovesTheEntryAndOnlyItsOwnFile)
 {
     const DeleteCase& c = GetParam();
-    ASSERT_TRUE(WaitFor([&] { return LeftElement(c.selector).x() >= 0; }));
-    ClickAt(form_->wb_left, LeftElement(c.selector), 3);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (menu = VisibleMenu()) != nullptr; }));
+    QMenu* menu = EntryMenuAt(c.selector);
+    ASSERT_NE(menu, nullptr);
     ASSERT_EQ(MenuTexts(menu), EntryMenu(c.kind)) << "saved data is a local game's own";
-    const QRect item = menu->actionGeometry(menu->actions()[0]);
-    ClickAt(menu, item.center(), 1);
+    ChooseFirst(menu);
     ASSERT_TRUE(WaitFor([&] { return LeftElement(c.selector).x() < 0; })) << "the left view redraws without the entry";
     EXPECT_TRUE(QFileInfo::exists(folder_.Path(QStringLiteral("Data/") + c.survivingFile)));
     if (c.deletedFile) {
@@ -456,12 +469,10 @@ class LeftViewDeleteRightClicked : public MessageFilter {
 protected:
     void DeleteAt(const QString& selector)
     {
-        ASSERT_TRUE(WaitFor([&] { return LeftElement(selector).x() >= 0; })) << selector.toStdString();
-        ClickAt(form_->wb_left, LeftElement(selector), 3);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (menu = VisibleMenu()) != nullptr; }));
+        QMenu* menu = EntryMenuAt(selector);
+        ASSERT_NE(menu, nullptr);
         BeforeDelete();
-        ClickAt(menu, menu->actionGeometry(menu->actions()[0]).center(), 1);
+        ChooseFirst(menu);
         ASSERT_TRUE(WaitFor([&] { return VisibleMenu() == nullptr; }));
     }
     virtual void BeforeDelete() {}
@@ -545,11 +556,9 @@ class LeftViewDeleteStoredName : public LeftViewStoredNames, public testing::Wit
 TEST_P(LeftViewDeleteStoredName, DeletesTheEntryThatWasClicked)
 {
     const StoredNameCase& c = GetParam();
-    ASSERT_TRUE(WaitFor([&] { return LeftElement(c.selector).x() >= 0; }));
-    ClickAt(form_->wb_left, LeftElement(c.selector), 3);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (menu = VisibleMenu()) != nullptr; }));
-    ClickAt(menu, menu->actionGeometry(menu->actions()[0]).center(), 1);
+    QMenu* menu = EntryMenuAt(c.selector);
+    ASSERT_NE(menu, nullptr);
+    ChooseFirst(menu);
     QStringList remaining = c.remaining;
     for (QString& entry : remaining)
         entry.replace("SITE", site_.Url("/"));
@@ -607,10 +616,9 @@ TEST_P(LeftViewListFiles, ShowEveryEntry)
     // Deleting every entry from the last to the first empties the list.
     for (qsizetype left = c.deleteAll ? c.shown.size() : 0; left > 0; --left) {
         const QString selector = QStringLiteral(".gamefavorites:nth-child(%1)").arg(left);
-        ClickAt(form_->wb_left, LeftElement(selector), 3);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (menu = VisibleMenu()) != nullptr; }));
-        ClickAt(menu, menu->actionGeometry(menu->actions()[0]).center(), 1);
+        QMenu* menu = EntryMenuAt(selector);
+        ASSERT_NE(menu, nullptr);
+        ChooseFirst(menu);
         ASSERT_TRUE(WaitFor([&] { return TGameList(ListFile("gamefavorites")).Count() == left - 1; })) << left;
         ASSERT_TRUE(WaitFor([&] { return LeftElement(selector).x() < 0; }));
     }
@@ -660,10 +668,9 @@ TEST_F(LeftViewFixture, OnlyAnElementOfClassGamelocalItselfIsAnEntry)
     EXPECT_EQ(RunIn(form_->wb_left, "window.__ups").toInt(), 2);
 
     // Deleting acts on the first of them too.
-    ClickAt(form_->wb_left, LeftElement("#plain"), 3);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (menu = VisibleMenu()) != nullptr; }));
-    ClickAt(menu, menu->actionGeometry(menu->actions()[0]).center(), 1);
+    QMenu* menu = EntryMenuAt("#plain");
+    ASSERT_NE(menu, nullptr);
+    ChooseFirst(menu);
     ASSERT_TRUE(WaitFor([&] { return TGameList(ListFile("gamelocal")).Count() == 1; }));
     EXPECT_EQ(TGameList(ListFile("gamelocal")).Text(0, TGameList::Address).toStdString(), "second.swf");
 }
@@ -751,9 +758,8 @@ TEST_F(MessageFilter, KeyboardNeverOpensTheEnginesMenu)
     EXPECT_EQ(form_->pager_web->PageCount(), 1) << "no page source in a new tab";
 
     // The left view still offers its own menu on an entry.
-    ClickAt(form_->wb_left, LeftElement(".gamefavorites"), 3);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (menu = VisibleMenu()) != nullptr; }));
+    QMenu* menu = EntryMenuAt(".gamefavorites");
+    ASSERT_NE(menu, nullptr);
     ASSERT_EQ(MenuTexts(menu), (QStringList{"删除", "添加本地游戏"}));
     menu->close();
 }
@@ -787,7 +793,7 @@ TEST_F(MessageFilter, MenuKeyOnTheFocusedEntryDeletesIt)
         ASSERT_TRUE(WaitFor([&] { return (menu = VisibleMenu()) != nullptr; }));
         ASSERT_EQ(MenuTexts(menu), EntryMenu(c.kind));
         EXPECT_LT(std::abs(menu->pos().y() - entry.y()), 40) << "the menu opens at its entry";
-        ClickAt(menu, menu->actionGeometry(menu->actions()[0]).center(), 1);
+        ChooseFirst(menu);
         ASSERT_TRUE(WaitFor([&] { return LeftElement(c.selector).x() < 0; }));
         TGameList list(ListFile(c.kind));
         EXPECT_EQ(list.FindValue(TGameList::Name, QString::fromUtf8(c.entry)), std::nullopt);
@@ -851,10 +857,8 @@ TEST_F(LeftViewAddGames, TheAddButtonChoosesAMovieThatIsCopiedListedAndPlays)
 
 TEST_F(LeftViewAddGames, TheEntryMenuOffersTheFileDialogToo)
 {
-    ASSERT_TRUE(WaitFor([&] { return LeftElement(".gamelocal").x() >= 0; }));
-    ClickAt(form_->wb_left, LeftElement(".gamelocal"), 3);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (menu = VisibleMenu()) != nullptr; }));
+    QMenu* menu = EntryMenuAt(".gamelocal");
+    ASSERT_NE(menu, nullptr);
     ASSERT_EQ(MenuTexts(menu), EntryMenu("gamelocal"));
     const QByteArray before = folder_.Read("Data/gamelocal.xml");
     WhenFileDialogShows([](QFileDialog* dialog) { dialog->reject(); });

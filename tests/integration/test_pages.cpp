@@ -459,14 +459,6 @@ TEST_F(Pages, MovieStillLoadingAtCompletionOffersNoDownload)
     EXPECT_TRUE(tab->GameFileURL.isEmpty());
 }
 
-TEST_F(Pages, EmptyFOffersNoDownload)
-{
-    TWebPageEx* page = Open(site_.Url("/empty_f.html"));
-    EXPECT_EQ(Caption(page), "无文件游戏");
-    EXPECT_FALSE(page->DownloadReady);
-    EXPECT_TRUE(page->GameFileURL.isEmpty());
-}
-
 TEST_F(Pages, EmptyNLeavesAnEmptyCaptionUntilTheTitleChanges)
 {
     TWebPageEx* page = Open(site_.Url("/empty_n.html"));
@@ -474,13 +466,6 @@ TEST_F(Pages, EmptyNLeavesAnEmptyCaptionUntilTheTitleChanges)
     EXPECT_FALSE(page->DownloadReady);
     page->WebBrowser->page()->runJavaScript(QStringLiteral("retitle()"));
     ASSERT_TRUE(WaitFor([&] { return page->Caption() == QStringLiteral("新的标题"); }));
-}
-
-TEST_F(Pages, PageWithoutTitleOrGameEndsWithAnEmptyCaption)
-{
-    TWebPageEx* page = Open(site_.Url("/no_game.html"));
-    EXPECT_EQ(Caption(page), "");
-    EXPECT_FALSE(page->DownloadReady);
 }
 
 // The player is fetched only for a page that has something for it to play.
@@ -597,24 +582,32 @@ TEST_F(Pages, PageThatLooksForThePluginGetsItsMoviePlayed)
     EXPECT_EQ(page->GameFileURL.toStdString(), site_.Url("/swf/tiny.swf").toStdString());
 }
 
-struct TitleCase {
-    friend void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.path; }
+// A tab's caption: the game's name where the page gives one, else the
+// title, cut to 30 characters or 10 Chinese ones. None of these pages
+// offers a download: they have no movie, or no file named for it.
+struct CaptionCase {
+    friend void PrintTo(const CaptionCase& c, std::ostream* out) { *out << c.path; }
     const char* path;
     const char* caption;
 };
 
-class PageTitles : public Pages, public testing::WithParamInterface<TitleCase> {};
+class PageCaptions : public Pages, public testing::WithParamInterface<CaptionCase> {};
 
-TEST_P(PageTitles, CaptionFollowsTheTitleRule)
+TEST_P(PageCaptions, FollowTheGamesNameOrTheTitleAndOfferNoDownload)
 {
-    EXPECT_EQ(Caption(Open(site_.Url(GetParam().path))), GetParam().caption);
+    TWebPageEx* page = Open(site_.Url(GetParam().path));
+    EXPECT_EQ(Caption(page), GetParam().caption);
+    EXPECT_FALSE(page->DownloadReady);
+    EXPECT_TRUE(page->GameFileURL.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Titles, PageTitles,
-                         testing::Values(TitleCase{"/title30.html", "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTT"},
-                                         TitleCase{"/title31.html", "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTT.."},
-                                         TitleCase{"/title_cn10.html", "贪吃蛇打砖块记忆翻牌"},
-                                         TitleCase{"/title_cn11.html", "贪吃蛇打砖块记忆翻牌.."}));
+INSTANTIATE_TEST_SUITE_P(Titles, PageCaptions,
+                         testing::Values(CaptionCase{"/title30.html", "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTT"},
+                                         CaptionCase{"/title31.html", "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTT.."},
+                                         CaptionCase{"/title_cn10.html", "贪吃蛇打砖块记忆翻牌"},
+                                         CaptionCase{"/title_cn11.html", "贪吃蛇打砖块记忆翻牌.."},
+                                         CaptionCase{"/empty_f.html", "无文件游戏"},
+                                         CaptionCase{"/no_game.html", ""}));
 
 // What the tab bar shows of a tab's text: a single '&' marks a shortcut and
 // is not shown, "&&" shows one.

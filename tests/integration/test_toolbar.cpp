@@ -191,7 +191,11 @@ TEST_F(Toolbar, DownloadLookFollowsTheActiveTabButNotABackgroundOne)
     EXPECT_EQ(Shown().size(), kStateElements.size());
 }
 
-class ToolbarFixture : public Toolbar {
+// A toolbar page of the wrong make, with no "Forward_active": a click on
+// what is not a command (a lower-case "back", an element inside "Back", a
+// link) is handled as a click, the states are written up to the missing
+// element, and nothing else happens.
+class ToolbarFixture : public Toolbar, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
@@ -220,31 +224,21 @@ protected:
     QObject receiver_; // ends the connection with the test
 };
 
-TEST_F(ToolbarFixture, LowerCaseBackIsNoCommand)
+TEST_P(ToolbarFixture, WhatIsNoCommandIsHandledAsAClickAndDoesNothing)
 {
     MarkStates();
-    Click("back");
+    Click(GetParam());
     ExpectRefreshedUpToTheMissingElement();
-    EXPECT_FALSE(WaitFor([&] { return !Home()->WebBrowser->LocationURL().endsWith("/counter.html"); }, 1500));
-    EXPECT_TRUE(form_->wb_top->LocationURL().endsWith("/top.html"));
+    const auto moved = [&] {
+        return !Home()->WebBrowser->LocationURL().endsWith("/counter.html") || !form_->wb_top->LocationURL().endsWith("/top.html")
+               || form_->pager_web->PageCount() != 1;
+    };
+    EXPECT_FALSE(WaitFor(moved, 1500)) << Home()->WebBrowser->LocationURL().toStdString() << " "
+                                       << form_->wb_top->LocationURL().toStdString() << " " << form_->pager_web->PageCount();
 }
 
-TEST_F(ToolbarFixture, ChildInsideBackIsNoCommand)
-{
-    MarkStates();
-    Click("inner");
-    ExpectRefreshedUpToTheMissingElement();
-    EXPECT_FALSE(WaitFor([&] { return !Home()->WebBrowser->LocationURL().endsWith("/counter.html"); }, 1500));
-}
-
-TEST_F(ToolbarFixture, LinkInTheToolbarPageIsNotFollowed)
-{
-    MarkStates();
-    Click("link");
-    ExpectRefreshedUpToTheMissingElement();
-    EXPECT_FALSE(WaitFor([&] { return !form_->wb_top->LocationURL().endsWith("/top.html"); }, 1500));
-    EXPECT_EQ(form_->pager_web->PageCount(), 1);
-}
+INSTANTIATE_TEST_SUITE_P(Clicks, ToolbarFixture, testing::Values("back", "inner", "link"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
 
