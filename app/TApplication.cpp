@@ -2,7 +2,32 @@
 
 #include "platform/ErrorReport.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <memory>
+
+namespace {
+
+// Qt's widgets and the engine's own dialogs; a catalog that is missing
+// leaves its texts in English and is said once on the error output.
+void InstallQtTranslations(QCoreApplication& application)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalog : {"qtbase", "qtwebengine"}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(QLocale(), QLatin1String(catalog), QStringLiteral("_"), folder)) {
+            qWarning("No %s translation for %s in %s", catalog, qPrintable(QLocale().name()), qPrintable(folder));
+            continue;
+        }
+        translator->setParent(&application);
+        QCoreApplication::installTranslator(translator.release());
+    }
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { InstallQtTranslations(*this); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

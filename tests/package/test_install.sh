@@ -210,6 +210,7 @@ owners=$({ echo "$needed"; sed -n 's|^/usr\(/.*\)|\1|p' <<<"$needed"; } | { xarg
 missing=$(comm -23 <(echo "$owners") <(echo "$closure"))
 check "what the program loads comes with the package's dependencies (missing: ${missing:-none})" '[ -z "$missing" ]'
 check "a font for the Chinese pages is in use" 'grep -q fonts-wqy-zenhei <<<"$owners"'
+check "Qt's Chinese translations are in use" 'grep -q qt6-translations-l10n <<<"$owners"'
 
 if [ "$sandbox" = on ]; then
     # Sandboxed engine processes run in a user namespace of their own under a
