@@ -48,7 +48,7 @@ FRAMES_MEASURE_S = 8.0
 TOOLBAR_CLICKS = 20
 # The page the CPU rows keep visible, with the other tabs from GAMES behind it.
 VISIBLE_GAME = "snake"
-# Start-ups of the bare view and the game box, one right after the other, on
+# Start-ups of the bare views and the game box, one right after the other, on
 # top of each run's own: with one of each a run, three runs gave 1.24x and
 # 1.43x against the bare view twenty minutes apart.
 START_PAIRS = 4
@@ -469,7 +469,10 @@ class Bench:
             env["BENCH_NO_STALL_WATCH"] = "1"
         return Process([program], env, os.path.join(folder, "log.txt"))
 
-    def start_bare(self, run):
+    def start_bare(self, run, views=1):
+        """The bare view; with views=3, with the game box's toolbar and left
+        pages beside it, from a copy of the program folder's Data as the game
+        box loads them."""
         folder = self.fresh("bare")
         env = self.engine_env(os.path.join(folder, "home"))
         # The renderer the game box chose on this machine.
@@ -477,8 +480,15 @@ class Bench:
             env["QT_QUICK_BACKEND"] = "software"
         if not self.opengl:
             env["QT_XCB_GL_INTEGRATION"] = "none"
-        return Process([os.path.join(self.build, "bench", "bare_view"), self.url("/bench/start.html?bare-%s" % run)],
-                       env, os.path.join(folder, "log.txt"))
+        tag = "bare" if views == 1 else "bare3"
+        argv = [os.path.join(self.build, "bench", "bare_view"), self.url("/bench/start.html?%s-%s" % (tag, run))]
+        if views == 3:
+            data = os.path.join(folder, "Data")
+            shutil.copytree(os.path.join(self.build, "Data"), data,
+                            ignore=shutil.ignore_patterns("Config.dat", "Log.dat", "*.swf", "*.part"))
+            site = urllib.parse.quote(self.url(""), safe="")
+            argv += ["file://" + os.path.join(data, "top.html"), "file://" + os.path.join(data, "left.html") + "?site=" + site]
+        return Process(argv, env, os.path.join(folder, "log.txt"))
 
     def start_chromium(self, urls):
         folder = self.fresh("chromium")
@@ -648,6 +658,19 @@ class Bench:
             raise
         return bare
 
+    def bare3_startup(self, tag):
+        """Starts the three bare views and takes their start-up sample: the
+        home page and the toolbar page loaded, as the game box's sample."""
+        bare = self.start_bare(tag, views=3)
+        try:
+            loaded = self.server.beacons.wait("start", "bare3-%s" % tag, 60)
+            top, _ = bare.wait_event("top-loaded", 60)
+            self.add("startup_bare3_s", max(loaded, top) - bare.started)
+        except BaseException:
+            bare.stop()
+            raise
+        return bare
+
     def box_startup(self, tag):
         """Starts the game box and takes its start-up sample; the box goes on."""
         box = self.start_box(tag)
@@ -668,10 +691,11 @@ class Bench:
         return box
 
     def start_pairs(self, run):
-        """Start-ups only, the bare view and the game box taking turns at going first."""
+        """Start-ups only: the bare view, the three bare views and the game
+        box, each going first in turn."""
+        order = [self.bare_startup, self.bare3_startup, self.box_startup]
         for pair in range(1, START_PAIRS + 1):
-            order = (self.bare_startup, self.box_startup)
-            for startup in order if pair % 2 else reversed(order):
+            for startup in order[pair % 3:] + order[:pair % 3]:
                 startup("%s-%d" % (run, pair)).stop()
 
     def bare_run(self, run):
@@ -773,8 +797,10 @@ class Bench:
             row(figure, compared, "%.*f" % (digits, value * scale), "%.*f" % (digits, baseline * scale),
                 "%.2fx" % ratio, budget_text, "-" if ok is None else "ok" if ok(ratio) else "MISS")
 
-        ratio_row("start-up to home page + toolbar (s)", "bare QWebEngineView, same page", "startup_box_s",
-                  "startup_bare_s", "<= 1.25x", lambda r: r <= 1.25)
+        ratio_row("start-up to home page + toolbar (s)", "3 bare QWebEngineViews, same pages", "startup_box_s",
+                  "startup_bare3_s", "<= 1.10x", lambda r: r <= 1.10)
+        ratio_row("start-up to home page + toolbar (s)", "bare QWebEngineView, home page", "startup_box_s",
+                  "startup_bare_s", "-", None)
         ratio_row("start-up to home page + toolbar (s)", "Chromium, fresh profile", "startup_box_s",
                   "startup_chromium_s", "< 1x", lambda r: r < 1.0)
         if "startup_unwritten" in self.samples:

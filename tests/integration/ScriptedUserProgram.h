@@ -46,6 +46,8 @@ protected:
         environment.insert("ORVANZEV_USER_SEED", QString::number(seed));
         if (!task_.isEmpty())
             environment.insert("ORVANZEV_USER_TASK", task_);
+        if (reportHeap_)
+            environment.insert("ORVANZEV_USER_HEAP", "1");
         program_.setProcessEnvironment(environment);
         program_.setStandardErrorFile(QProcess::nullDevice());
         program_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -61,6 +63,10 @@ protected:
         while ((end = pending_.indexOf('\n')) >= 0) {
             const QByteArray line = pending_.left(end);
             pending_.remove(0, end + 1);
+            if (line.startsWith("heap ")) {
+                heapBytes_ = line.mid(5).toLongLong();
+                continue;
+            }
             Told told;
             told.what = line.left(line.indexOf(' '));
             QByteArray lists = line.mid(told.what.size() + 1);
@@ -83,6 +89,10 @@ protected:
     QByteArray pending_;
     // What the scripted user does instead of its random steps, if anything.
     QString task_;
+    // Whether the program tells the bytes its heap holds after each step,
+    // and the last it told.
+    bool reportHeap_ = false;
+    qint64 heapBytes_ = 0;
 };
 
 } // namespace testing_support

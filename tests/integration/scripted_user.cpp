@@ -20,6 +20,9 @@
 //   saves                reads the game's saves and tells what it found:
 //                          saves {"read":<bool>,"keys":<n>,"old":<bool>} <lists>
 //                        ("old": whether the key "old" is among them)
+// With ORVANZEV_USER_HEAP set it also writes, after each step, the bytes its
+// heap holds in use:
+//   heap <bytes>
 #include "DialogAnswerer.h"
 #include "FileDialogAnswerer.h"
 #include "TestSupport.h"
@@ -39,6 +42,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 
 using testing_support::DialogAnswerer;
 using testing_support::FileDialogAnswerer;
@@ -124,6 +128,11 @@ private:
         Say(QByteArray("begin ") + name);
         act();
         Say(QByteArray("end ") + name);
+        if (reportHeap_) {
+            const struct mallinfo2 heap = mallinfo2();
+            std::printf("heap %zu\n", heap.uordblks + heap.hblkhd);
+            std::fflush(stdout);
+        }
     }
 
     bool Show(const QString& path)
@@ -246,6 +255,7 @@ private:
     const QString files_;
     QRandomGenerator random_;
     int step_ = 0;
+    const bool reportHeap_ = qEnvironmentVariableIsSet("ORVANZEV_USER_HEAP");
 };
 
 } // namespace
