@@ -30,6 +30,7 @@ import tempfile
 import threading
 import time
 import urllib.parse
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -449,16 +450,19 @@ class Bench:
         return env
 
     # The game box in a program folder of its own, with a fresh engine profile.
-    def start_box(self, run, home=None, watch_stalls=True):
-        folder = self.fresh("box")
+    def start_box(self, run, home=None, watch_stalls=True, folder=None):
+        """The game box in a program folder of its own, with a fresh engine
+        profile; or again in the folder of an earlier start, on its profile."""
+        if folder is None:
+            folder = self.fresh("box")
+            try:
+                os.link(os.path.join(self.build, "bench", "orvanzev_probe"), os.path.join(folder, "orvanzev"))
+            except OSError:
+                shutil.copy2(os.path.join(self.build, "bench", "orvanzev_probe"), os.path.join(folder, "orvanzev"))
+            shutil.copytree(os.path.join(self.build, "Data"), os.path.join(folder, "Data"),
+                            ignore=shutil.ignore_patterns("Config.dat", "Log.dat", "*.swf", "*.part"))
+            os.symlink(os.path.join(self.build, "Ruffle"), os.path.join(folder, "Ruffle"))
         program = os.path.join(folder, "orvanzev")
-        try:
-            os.link(os.path.join(self.build, "bench", "orvanzev_probe"), program)
-        except OSError:
-            shutil.copy2(os.path.join(self.build, "bench", "orvanzev_probe"), program)
-        shutil.copytree(os.path.join(self.build, "Data"), os.path.join(folder, "Data"),
-                        ignore=shutil.ignore_patterns("Config.dat", "Log.dat", "*.swf", "*.part"))
-        os.symlink(os.path.join(self.build, "Ruffle"), os.path.join(folder, "Ruffle"))
         config = ("[System]\r\nSoftName=zev子\r\nUpdatePath=\r\nHomePage=%s\r\nReportURL=about:blank\r\n"
                   "CheckURL=%s\r\nSoftwareWebSit=about:blank\r\n") % (
                       home or self.url("/bench/start.html?box-%s" % run), self.url("/update-check"))
@@ -467,7 +471,9 @@ class Bench:
         env = self.engine_env(os.path.join(folder, "home"))
         if not watch_stalls:
             env["BENCH_NO_STALL_WATCH"] = "1"
-        return Process([program], env, os.path.join(folder, "log.txt"))
+        process = Process([program], env, os.path.join(folder, "log-%d.txt" % self.serial))
+        process.folder = folder
+        return process
 
     def start_bare(self, run, views=1):
         """The bare view; with views=3, with the game box's toolbar and left
@@ -490,8 +496,10 @@ class Bench:
             argv += ["file://" + os.path.join(data, "top.html"), "file://" + os.path.join(data, "left.html") + "?site=" + site]
         return Process(argv, env, os.path.join(folder, "log.txt"))
 
-    def start_chromium(self, urls):
-        folder = self.fresh("chromium")
+    def start_chromium(self, urls, folder=None, devtools=False):
+        """Chromium with a fresh profile, or again on the profile of an
+        earlier start; with devtools, its DevTools port open to 127.0.0.1."""
+        folder = folder or self.fresh("chromium")
         argv = ["chromium", "--user-data-dir=" + os.path.join(folder, "profile"),
                 "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--metrics-recording-only",
@@ -503,8 +511,33 @@ class Bench:
                 "--window-position=0,0", "--window-size=960,680"]
         if os.getuid() == 0:
             argv.append("--no-sandbox")
+        if devtools:
+            argv += ["--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0"]
+            try:
+                os.remove(os.path.join(folder, "profile", "DevToolsActivePort"))
+            except OSError:
+                pass
         env = self.engine_env(os.path.join(folder, "home"))
-        return Process(argv + urls, env, os.path.join(folder, "log.txt"), stdin=False)
+        self.serial += 1
+        process = Process(argv + urls, env, os.path.join(folder, "log-%d.txt" % self.serial), stdin=False)
+        process.folder = folder
+        return process
+
+    def chromium_new_tab(self, chromium, url):
+        """Opens url in a new tab of a running Chromium through its DevTools
+        port; the moment it was asked."""
+        active = os.path.join(chromium.folder, "profile", "DevToolsActivePort")
+        deadline = time.monotonic() + 30
+        while not (os.path.exists(active) and open(active).read().strip()):
+            if time.monotonic() > deadline:
+                raise TimeoutError("Chromium opened no DevTools port")
+            time.sleep(0.02)
+        port = int(open(active).read().split()[0])
+        request = urllib.request.Request("http://127.0.0.1:%d/json/new?%s" % (port, url), method="PUT")
+        asked = time.monotonic()
+        with urllib.request.urlopen(request, timeout=30) as answer:
+            answer.read()
+        return asked
 
     # --- one run of every comparison
 
@@ -543,6 +576,7 @@ class Bench:
         self.box_memory(run)
         self.play(run)
         self.click_to_frame(run)
+        self.new_tabs_warm(run)
 
     def check(self):
         """Every part of the game box's side once, the play windows short."""
@@ -553,9 +587,10 @@ class Bench:
         self.box_memory("check")
         self.play("check", contenders=("box",))
         self.click_to_frame("check", contenders=("box",))
+        self.new_tabs_warm("check", contenders=("box",))
         expected = ("startup_box_s", "stall_startup_ms", "toolbar_ms", "newtab_box_s", "download_s",
                     "stall_download_ms", "stall_update_ms", "memory_box_mib", "cpu1_box_cores", "cpu10_box_cores",
-                    "frames1_box_fps", "frames10_box_fps", "click_box_s")
+                    "frames1_box_fps", "frames10_box_fps", "click_box_s", "clickwarm_box_s", "newtabwarm_box_s")
         # A start whose toolbar page completed after the home page has no start-up sample, rightly.
         missing = [figure for figure in expected if figure not in self.samples
                    and not (figure == "startup_box_s" and "startup_unwritten" in self.samples)]
@@ -618,34 +653,70 @@ class Bench:
             process.stop(gently=contender == "box")
 
     def click_to_frame(self, run, contenders=("box", "chromium")):
-        """From a click on a link to the frame-rate movie's page to its first frame."""
+        """From a click on a link to the frame-rate movie's page to its first
+        frame: on a fresh profile, then on the same profile after a restart
+        (a player's second day)."""
         for contender in contenders:
-            tag = "%s-click-%s" % (contender, run)
-            page = self.url("/bench/click%s.html?%s" % ("-ruffle" if contender == "chromium" else "", tag))
-            if contender == "box":
-                process = self.start_box(tag, home=page, watch_stalls=False)
-            else:
-                process = self.start_chromium([page])
-            try:
-                self.server.beacons.wait("click-page", tag, 60)
+            folder = None
+            for warmth in ("click", "clickwarm"):
+                tag = "%s-%s-%s" % (contender, warmth, run)
+                page = self.url("/bench/click%s.html?%s" % ("-ruffle" if contender == "chromium" else "", tag))
                 if contender == "box":
-                    process.wait_event("home-complete", 60)
-                time.sleep(1.0)
-                if contender == "box":
-                    process.send("locate-page")
-                    _, fields = process.wait_event("located", 10)
-                    if fields[1] == "-":
-                        raise RuntimeError("the game box shows no page")
-                    x, y = fields[1], fields[2]
+                    process = self.start_box(tag, home=page, watch_stalls=False, folder=folder)
                 else:
-                    x, y = "480", "400"
-                subprocess.run(["xdotool", "mousemove", "--sync", x, y], check=True)
-                clicked = time.monotonic()
-                subprocess.run(["xdotool", "click", "1"], check=True)
-                first = self.server.beacons.wait("first", tag, 60)
-                self.add("click_%s_s" % contender, first - clicked)
-            finally:
-                process.stop(gently=contender == "box")
+                    process = self.start_chromium([page], folder=folder)
+                folder = process.folder
+                try:
+                    self.server.beacons.wait("click-page", tag, 60)
+                    if contender == "box":
+                        process.wait_event("home-complete", 60)
+                    time.sleep(1.0)
+                    if contender == "box":
+                        process.send("locate-page")
+                        _, fields = process.wait_event("located", 10)
+                        if fields[1] == "-":
+                            raise RuntimeError("the game box shows no page")
+                        x, y = fields[1], fields[2]
+                    else:
+                        x, y = "480", "400"
+                    subprocess.run(["xdotool", "mousemove", "--sync", x, y], check=True)
+                    clicked = time.monotonic()
+                    subprocess.run(["xdotool", "click", "1"], check=True)
+                    first = self.server.beacons.wait("first", tag, 60)
+                    self.add("%s_%s_s" % (warmth, contender), first - clicked)
+                finally:
+                    process.stop(gently=contender == "box")
+
+    def new_tabs_warm(self, run, contenders=("box", "chromium")):
+        """The demo games opened in new tabs on the profile of a first
+        session that opened them, after a restart."""
+        for contender in contenders:
+            folder = None
+            for warmth in ("cold", "warm"):
+                tag = "%s-newtab%s-%s" % (contender, warmth, run)
+                home = self.url("/bench/start.html?%s" % tag)
+                if contender == "box":
+                    process = self.start_box(tag, home=home, watch_stalls=False, folder=folder)
+                else:
+                    process = self.start_chromium([home], folder=folder, devtools=True)
+                folder = process.folder
+                try:
+                    self.server.beacons.wait("start", tag, 60)
+                    if contender == "box":
+                        process.wait_event("home-complete", 60)
+                    for game in GAMES:
+                        if contender == "box":
+                            process.send("open " + self.url("/games/%s.html?%s" % (game, tag)))
+                            t0, fields = process.wait_event("opened", 60)
+                            opened = float(fields[0]) - t0
+                        else:
+                            query = "%s-%s" % (tag, game)
+                            asked = self.chromium_new_tab(process, self.url("/games/%s-ruffle.html?%s" % (game, query)))
+                            opened = self.server.beacons.wait("movie", query, 60) - asked
+                        if warmth == "warm":
+                            self.add("newtabwarm_%s_s" % contender, opened)
+                finally:
+                    process.stop(gently=contender == "box")
 
     def bare_startup(self, tag):
         """Starts the bare view and takes its start-up sample; the view goes on."""
@@ -824,6 +895,10 @@ class Bench:
                   "frames10_chromium_fps", ">= 0.95x", lambda r: r >= 0.95, digits=1)
         ratio_row("click on a game link to first frame (s)", "Chromium, same pages", "click_box_s",
                   "click_chromium_s", "<= 1x", lambda r: r <= 1.0)
+        ratio_row("the same, second start, same profile (s)", "Chromium, its profile again", "clickwarm_box_s",
+                  "clickwarm_chromium_s", "<= 0.8x", lambda r: r <= 0.8)
+        ratio_row("new tab, second start, same profile (s)", "Chromium, DevTools new tab, warm", "newtabwarm_box_s",
+                  "newtabwarm_chromium_s", "<= 0.8x", lambda r: r <= 0.8)
         clicks = m["toolbar_ms"]
         row("toolbar click to states written (ms)", "-", "%.1f" % clicks, "-", "-", "< 16 ms",
             "ok" if clicks < 16 else "MISS")
@@ -843,7 +918,7 @@ def main():
                         help="seconds the games play before memory is taken")
     parser.add_argument("--results", help="write every sample to this JSON file")
     parser.add_argument("--only", choices=("bare", "chromium-start", "box", "start-pairs", "chromium-memory",
-                                           "box-memory", "play", "click"),
+                                           "box-memory", "play", "click", "warm-tabs"),
                         help="run one part only, printing its samples (for looking into a figure)")
     parser.add_argument("--check", action="store_true",
                         help="run the game box's side once, shortened, judging no figure")
@@ -865,7 +940,7 @@ def main():
                 {"bare": bench.bare_run, "chromium-start": bench.chromium_start, "box": bench.box_session,
                  "start-pairs": bench.start_pairs,
                  "chromium-memory": bench.chromium_memory, "box-memory": bench.box_memory, "play": bench.play,
-                 "click": bench.click_to_frame}[args.only](run)
+                 "click": bench.click_to_frame, "warm-tabs": bench.new_tabs_warm}[args.only](run)
             else:
                 bench.run(run)
         if args.results:
