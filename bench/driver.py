@@ -449,6 +449,13 @@ class Bench:
             env[name] = os.path.join(home, sub)
         return env
 
+    def copy_data(self, folder):
+        """The program's shipped Data folder, as a new program folder has it."""
+        data = os.path.join(folder, "Data")
+        shutil.copytree(os.path.join(self.build, "Data"), data,
+                        ignore=shutil.ignore_patterns("Config.dat", "Log.dat", "*.swf", "*.part"))
+        return data
+
     # The game box in a program folder of its own, with a fresh engine profile.
     def start_box(self, run, home=None, watch_stalls=True, folder=None):
         """The game box in a program folder of its own, with a fresh engine
@@ -459,8 +466,7 @@ class Bench:
                 os.link(os.path.join(self.build, "bench", "orvanzev_probe"), os.path.join(folder, "orvanzev"))
             except OSError:
                 shutil.copy2(os.path.join(self.build, "bench", "orvanzev_probe"), os.path.join(folder, "orvanzev"))
-            shutil.copytree(os.path.join(self.build, "Data"), os.path.join(folder, "Data"),
-                            ignore=shutil.ignore_patterns("Config.dat", "Log.dat", "*.swf", "*.part"))
+            self.copy_data(folder)
             os.symlink(os.path.join(self.build, "Ruffle"), os.path.join(folder, "Ruffle"))
         program = os.path.join(folder, "orvanzev")
         config = ("[System]\r\nSoftName=zev子\r\nUpdatePath=\r\nHomePage=%s\r\nReportURL=about:blank\r\n"
@@ -489,9 +495,7 @@ class Bench:
         tag = "bare" if views == 1 else "bare3"
         argv = [os.path.join(self.build, "bench", "bare_view"), self.url("/bench/start.html?%s-%s" % (tag, run))]
         if views == 3:
-            data = os.path.join(folder, "Data")
-            shutil.copytree(os.path.join(self.build, "Data"), data,
-                            ignore=shutil.ignore_patterns("Config.dat", "Log.dat", "*.swf", "*.part"))
+            data = self.copy_data(folder)
             site = urllib.parse.quote(self.url(""), safe="")
             argv += ["file://" + os.path.join(data, "top.html"), "file://" + os.path.join(data, "left.html") + "?site=" + site]
         return Process(argv, env, os.path.join(folder, "log.txt"))
