@@ -274,6 +274,7 @@ void TMainForm::FinishStartUp()
         return;
     StartedUp = true;
     Site->Start();
+    flash::OpenSoundOutput(wb_top->page());
 }
 
 // Installed on the application: sees every event of every object once.

@@ -148,4 +148,12 @@ void OfferTo(QWebEnginePage* page)
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 }
 
+void OpenSoundOutput(QWebEnginePage* ownPage)
+{
+    // The engine keeps its connection once made; the sound itself is
+    // closed again at once.
+    ownPage->runJavaScript(QStringLiteral("try { new AudioContext().close(); } catch (e) {}"),
+                           QWebEngineScript::ApplicationWorld);
+}
+
 } // namespace flash

@@ -19,5 +19,9 @@ void Install(QWebEngineProfile* profile, const QString& playerFolder);
 // Offers the player to every document of page: its <embed> and <object>
 // movies play and answer PercentLoaded(); sound starts without a click.
 void OfferTo(QWebEnginePage* page);
+// Has the engine connect to the computer's sound output now, through one of
+// the program's own pages, instead of when the first game asks for sound:
+// that costs the first game a tenth of a second before its first frame.
+void OpenSoundOutput(QWebEnginePage* ownPage);
 
 } // namespace flash
