@@ -136,6 +136,8 @@ QString FileFor(const QString& gamesFolder, const QString& fileName, const QStri
     return file.filePath();
 }
 
+void Forget(const QString& gamesFolder, const QString& fileName) { Games().remove(HostOf(gamesFolder, fileName)); }
+
 bool Serve(QWebEngineUrlRequestJob* job)
 {
     const QUrl url = job->requestUrl();

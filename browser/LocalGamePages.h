@@ -36,6 +36,10 @@ QString SavesRecoveryScript();
 // backslashes, NULs and links that lead out of that folder are refused.
 QString FileFor(const QString& gamesFolder, const QString& fileName, const QString& path);
 
+// The game fileName of gamesFolder was deleted: its origin answers nothing
+// until a page of it is asked for again.
+void Forget(const QString& gamesFolder, const QString& fileName);
+
 // Answers a request addressed to a game's origin and gives true; any other
 // host gives false and leaves the job alone.
 bool Serve(QWebEngineUrlRequestJob* job);

@@ -272,6 +272,7 @@ void TGameLibrary::DeletePicked()
         // The game is gone whatever happens here; what it saved may not be.
         if (!saves_->Clear(*file))
             ShowMessage(QStringLiteral("游戏已删除，但它的存档没能删除。"));
+        local_games::Forget(files_.FlashFolder(), *file);
     }
     RefreshLeftView(kind);
 }

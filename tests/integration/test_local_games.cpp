@@ -2,6 +2,7 @@
 // nothing else, and runs in a page process apart from the program's own
 // pages (the toolbar and the left view).
 #include "RunningMainWindow.h"
+#include "browser/BrowserProfile.h"
 #include "library/GameLibrary.h"
 
 #include <QElapsedTimer>
@@ -96,6 +97,28 @@ TEST_F(LocalGames, AWebPageCannotReachALocalGame)
     // Nor open its player page.
     RunIn(web->WebBrowser, QStringLiteral("location.href = '%1'").arg(page.toString()));
     EXPECT_FALSE(WaitFor([&] { return web->WebBrowser->title().startsWith("hostname="); }, 3000));
+}
+
+TEST_F(LocalGames, ADeletedGamesOriginAnswersNothing)
+{
+    TWebPageEx* tab = Play(QStringLiteral("探针"));
+    ASSERT_TRUE(WaitFor([&] { return tab->WebBrowser->title().startsWith("hostname="); }));
+    QUrl player = tab->WebBrowser->page()->url();
+    const auto loads = [&](const QUrl& address) {
+        QWebEnginePage page(BrowserProfile());
+        QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
+        page.load(address);
+        EXPECT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
+        return !finished.isEmpty() && finished.first().first().toBool();
+    };
+    ASSERT_TRUE(loads(player)) << "the game's origin answers while the game is there";
+
+    form_->Library->Pick(platform::ListKind::Local, QStringLiteral("探针"));
+    form_->Library->DeletePicked();
+    ASSERT_FALSE(QFile::exists(folder_.Path("Data/Flash/20260101000001.swf")));
+    EXPECT_FALSE(loads(player)) << "the player page of a deleted game";
+    player.setPath(QStringLiteral("/saves.htm"));
+    EXPECT_FALSE(loads(player)) << "its page for the saved data";
 }
 
 TEST_F(LocalGames, AGameHasAPageProcessApartFromTheProgramsPagesAndTheWebs)
