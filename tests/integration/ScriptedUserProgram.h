@@ -65,6 +65,7 @@ protected:
             pending_.remove(0, end + 1);
             if (line.startsWith("heap ")) {
                 heapBytes_ = line.mid(5).toLongLong();
+                heaps_.append(heapBytes_);
                 continue;
             }
             Told told;
@@ -90,9 +91,10 @@ protected:
     // What the scripted user does instead of its random steps, if anything.
     QString task_;
     // Whether the program tells the bytes its heap holds after each step,
-    // and the last it told.
+    // the last it told, and all it told.
     bool reportHeap_ = false;
     qint64 heapBytes_ = 0;
+    QList<qint64> heaps_;
 };
 
 } // namespace testing_support

@@ -231,6 +231,10 @@ private:
 
     void Task(const QString& task)
     {
+        if (task.startsWith(QLatin1String("saves-pages:"))) {
+            ClearSavesOfNewGames(task.mid(12).toInt());
+            return;
+        }
         const QString name = TGameList(form_.Files.ListFile(platform::ListKind::Local)).Text(0, TGameList::Name);
         const QString file = TGameList(form_.Files.ListFile(platform::ListKind::Local)).Text(0, TGameList::Address);
         if (task.startsWith(QLatin1String("import:"))) {
@@ -250,7 +254,18 @@ private:
         }
     }
 
+    // The saved data of a game of a new name cleared, count times, a step
+    // each: each loads a page of a new origin, which starts a page process.
+    void ClearSavesOfNewGames(int count)
+    {
+        if (count == 0)
+            return;
+        Step("clear", [&] { saves_.Clear(QStringLiteral("新游戏%1.swf").arg(count)); });
+        QTimer::singleShot(0, this, [this, count] { ClearSavesOfNewGames(count - 1); });
+    }
+
     TMainForm& form_;
+    TGameSaves saves_{form_.Files.FlashFolder()};
     const QString site_;
     const QString files_;
     QRandomGenerator random_;
