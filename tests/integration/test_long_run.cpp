@@ -180,7 +180,7 @@ QList<Sample> EngineAloneSamples(int pages)
 }
 
 // Pages of new origins loaded by the program and by the engine alone.
-constexpr int kPages = 150;
+constexpr int kPages = 300;
 // What the program may keep for each page process started beyond what the
 // engine alone keeps.
 constexpr double kOwnKbPerRenderer = 4;
