@@ -397,6 +397,64 @@ def cpu_seconds(root):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
+def command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+    except OSError:
+        return ""
+
+
+# What the processor time of a play session is split into.
+PROCESS_KINDS = (("game", "game renderer"), ("pages", "other page processes"), ("browser", "browser side"),
+                 ("gpu", "GPU process"), ("utility", "utility processes"), ("other", "other"))
+
+
+def cpu_by_process(root):
+    """pid -> (kind, processor seconds so far) over the root's family. The
+    root is the browser side; a page process is a child of one of the
+    engine's zygotes (Qt WebEngine's keep the zygote's command line,
+    Chromium's say --type=renderer); the GPU and utility processes say
+    their type. Page processes are "pages" here; the caller picks the game's."""
+    table = processes()
+    members = family(root)
+    lines = {pid: command_line(pid) for pid in members}
+    zygotes = {pid for pid in members if "--type=zygote" in lines[pid] and table.get(pid, (0, 0))[0] == root}
+    result = {}
+    for pid in members:
+        fields = stat_fields(pid)
+        if not fields:
+            continue
+        seconds = sum(int(v) for v in fields[11:15]) / os.sysconf("SC_CLK_TCK")
+        line = lines[pid]
+        if pid == root:
+            kind = "browser"
+        elif "--type=gpu-process" in line:
+            kind = "gpu"
+        elif "--type=utility" in line:
+            kind = "utility"
+        elif "--type=renderer" in line or table.get(pid, (0, 0))[0] in zygotes:
+            kind = "pages"
+        else:
+            kind = "other"
+        result[pid] = (kind, seconds)
+    return result
+
+
+def cores_by_kind(before, after, seconds):
+    """The cores each kind of process used between two cpu_by_process
+    snapshots; the page process that used the most is the game's."""
+    used = {pid: (kind, value - before.get(pid, (kind, 0.0))[1]) for pid, (kind, value) in after.items()}
+    pages = [pid for pid, (kind, _) in used.items() if kind == "pages"]
+    if pages:
+        game = max(pages, key=lambda pid: used[pid][1])
+        used[game] = ("game", used[game][1])
+    cores = {key: 0.0 for key, _ in PROCESS_KINDS}
+    for kind, value in used.values():
+        cores[kind] += value / seconds
+    return cores
+
+
 def settled_pss(process, settle):
     time.sleep(settle)
     samples = []
@@ -638,9 +696,9 @@ class Bench:
         try:
             time.sleep(self.play_settle)
             measure = self.frames_measure if visible == "frames" else self.play_measure
-            t0, c0 = time.monotonic(), cpu_seconds(process.popen.pid)
+            t0, c0, p0 = time.monotonic(), cpu_seconds(process.popen.pid), cpu_by_process(process.popen.pid)
             time.sleep(measure)
-            t1, c1 = time.monotonic(), cpu_seconds(process.popen.pid)
+            t1, c1, p1 = time.monotonic(), cpu_seconds(process.popen.pid), cpu_by_process(process.popen.pid)
             if visible == "frames":
                 rates = []
                 for _, query in self.server.beacons.since("frames", tag + "&", t0, t1):
@@ -653,6 +711,8 @@ class Bench:
                 self.add("%s_%s_fps" % (label, contender), statistics.mean(rates))
             else:
                 self.add("%s_%s_cores" % (label, contender), (c1 - c0) / (t1 - t0))
+                for kind, cores in cores_by_kind(p0, p1, t1 - t0).items():
+                    self.add("%s_%s_%s_cores" % (label, contender, kind), cores)
         finally:
             process.stop(gently=contender == "box")
 
@@ -891,6 +951,12 @@ class Bench:
                   "cpu1_box_cores", "<= 1.2x", lambda r: r <= 1.2)
         ratio_row("CPU, 10 game tabs, 1 shown (cores)", "Chromium, same 10 pages", "cpu10_box_cores",
                   "cpu10_chromium_cores", "<= 0.6x", lambda r: r <= 0.6)
+        for label, tabs in (("cpu1", "1 tab"), ("cpu10", "10 tabs")):
+            for kind, name in PROCESS_KINDS:
+                box, base = "%s_box_%s_cores" % (label, kind), "%s_chromium_%s_cores" % (label, kind)
+                if box in m and base in m and max(m[box], m[base]) >= 0.0005:
+                    row("  %s: %s" % (tabs, name), "Chromium's", "%.3f" % m[box], "%.3f" % m[base],
+                        "%.2fx" % (m[box] / m[base]) if m[base] > 0 else "-", "-", "-")
         ratio_row("frames/s, 60 fps movie alone", "Chromium, same movie", "frames1_box_fps", "frames1_chromium_fps",
                   ">= 0.95x", lambda r: r >= 0.95, digits=1)
         ratio_row("frames/s, movie + 9 hidden game tabs", "the game box, the movie alone", "frames10_box_fps",
