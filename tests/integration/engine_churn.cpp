@@ -8,10 +8,10 @@
 //
 //   engine_churn PROFILE_FOLDER PAGES
 #include "browser/EngineOptions.h"
+#include "library/PageWait.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QEventLoop>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -23,7 +23,6 @@
 #include <malloc.h>
 
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -39,21 +38,6 @@ public:
         job->reply("text/html", page);
     }
 };
-
-// Runs start(done) and waits until done is called or ten seconds pass.
-bool Await(const std::function<void(std::function<void()>)>& start)
-{
-    QEventLoop loop;
-    bool finished = false;
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    start([&] {
-        finished = true;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec();
-    return finished;
-}
 
 } // namespace
 
@@ -77,7 +61,7 @@ int main(int argc, char** argv)
         {
             QWebEnginePage page(&profile);
             bool loaded = false;
-            Await([&](auto done) {
+            AwaitAnswer(10000, [&](auto done) {
                 QObject::connect(&page, &QWebEnginePage::loadFinished, [&, done](bool ok) {
                     loaded = ok;
                     done();
@@ -88,7 +72,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "engine_churn: page %d did not load\n", i);
                 return 1;
             }
-            Await([&](auto done) {
+            AwaitAnswer(10000, [&](auto done) {
                 page.runJavaScript(QStringLiteral("localStorage.setItem('played', String(Date.now())); localStorage.length"),
                                    QWebEngineScript::ApplicationWorld, [done](const QVariant&) { done(); });
             });
