@@ -205,21 +205,37 @@
   // page maps some, the player's own asking finds no pads; the page's own
   // scripts still get the real ones.
   function noGamepads() { return []; }
-  // The player's module is known by the names of what it imports.
-  function withoutGamepads(imports) {
+  function withoutGamepads(ask) {
     var mapping = window.RufflePlayer && window.RufflePlayer.config && window.RufflePlayer.config.gamepadButtonMapping;
-    if (mapping && Object.keys(mapping).length) return;
+    if (mapping && Object.keys(mapping).length) return ask;
+    return function () {
+      var own = Navigator.prototype.getGamepads;
+      Navigator.prototype.getGamepads = noGamepads;
+      try { return ask.apply(this, arguments); } finally { Navigator.prototype.getGamepads = own; }
+    };
+  }
+  // The player mixes its sound into buffers of its own, ahead of time; the
+  // engine's sound output then needs no short buffer of its own, and with a
+  // longer one its threads wake half as often. The page's own sound output
+  // keeps what the page asks for.
+  function withLongerSoundBuffer(create) {
+    return function (options) {
+      if (options && typeof options === "object" && options.latencyHint === undefined)
+        options.latencyHint = "playback";
+      return create.apply(this, arguments);
+    };
+  }
+  var playerImports = [["__wbg_getGamepads_", withoutGamepads], ["__wbg_new_with_context_options_", withLongerSoundBuffer]];
+  // The player's module is known by the names of what it imports.
+  function adaptPlayerImports(imports) {
     Object.keys(imports || {}).forEach(function (module) {
       if (module.indexOf("./ruffle_web") !== 0) return;
       var functions = imports[module];
       Object.keys(functions || {}).forEach(function (name) {
-        if (name.indexOf("__wbg_getGamepads_") !== 0 || typeof functions[name] !== "function") return;
-        var ask = functions[name];
-        functions[name] = function () {
-          var own = Navigator.prototype.getGamepads;
-          Navigator.prototype.getGamepads = noGamepads;
-          try { return ask.apply(this, arguments); } finally { Navigator.prototype.getGamepads = own; }
-        };
+        if (typeof functions[name] !== "function") return;
+        playerImports.forEach(function (adapt) {
+          if (name.indexOf(adapt[0]) === 0) functions[name] = adapt[1](functions[name]);
+        });
       });
     });
   }
@@ -227,7 +243,7 @@
     var instantiate = WebAssembly[name];
     if (typeof instantiate !== "function") return;
     WebAssembly[name] = function (source, imports) {
-      withoutGamepads(imports);
+      adaptPlayerImports(imports);
       return instantiate.apply(WebAssembly, arguments);
     };
   });

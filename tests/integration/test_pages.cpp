@@ -162,6 +162,19 @@ TEST_F(Pages, APlayingGameLeavesTheGamepadsAloneUnlessItsPageMapsThem)
     }
 }
 
+// The player's sound output takes a longer buffer than the engine's
+// shortest; what the page asks for itself keeps the engine's own.
+TEST_F(Pages, ThePlayersSoundOutputTakesALongerBufferThanThePages)
+{
+    TWebPageEx* page = Open(site_.Url("/frames.html?sound"));
+    const auto run = [&](const char* script) { return testing_support::RunScript(page->WebBrowser, QString::fromUtf8(script)); };
+    ASSERT_TRUE(WaitFor([&] { return run("window.playerSoundLatency > 0").toBool(); }, 30000)) << "the player plays no sound";
+    const double player = run("window.playerSoundLatency").toDouble();
+    const double own = run("window.pageSound.baseLatency").toDouble();
+    EXPECT_GT(own, 0.0);
+    EXPECT_GE(player, 2 * own) << player << " against the page's " << own;
+}
+
 // A game tab the player does not look at pauses; shown again it goes on
 // where it was. With the option to keep hidden tabs running it never stops.
 class HiddenGameTab : public Pages, public testing::WithParamInterface<bool> {
