@@ -946,15 +946,18 @@ class Bench:
         ratio_row("new tab: OpenPage to completion (s)", "bare QWebEngineView, new tab", "newtab_box_s",
                   "newtab_bare_s", "<= 1.2x", lambda r: r <= 1.2)
         ratio_row("CPU, 1 game tab shown (cores)", "Chromium, same page", "cpu1_box_cores", "cpu1_chromium_cores",
-                  "-", None)
+                  "<= 1x", lambda r: r <= 1.0)
         ratio_row("CPU, 10 game tabs, 1 shown (cores)", "the game box, that 1 tab alone", "cpu10_box_cores",
                   "cpu1_box_cores", "<= 1.2x", lambda r: r <= 1.2)
         ratio_row("CPU, 10 game tabs, 1 shown (cores)", "Chromium, same 10 pages", "cpu10_box_cores",
-                  "cpu10_chromium_cores", "<= 0.6x", lambda r: r <= 0.6)
+                  "cpu10_chromium_cores", "<= 0.55x", lambda r: r <= 0.55)
         for label, tabs in (("cpu1", "1 tab"), ("cpu10", "10 tabs")):
             for kind, name in PROCESS_KINDS:
                 box, base = "%s_box_%s_cores" % (label, kind), "%s_chromium_%s_cores" % (label, kind)
-                if box in m and base in m and max(m[box], m[base]) >= 0.0005:
+                # The shown game's own page process has a budget of its own.
+                if label == "cpu1" and kind == "game":
+                    ratio_row("  %s: %s" % (tabs, name), "Chromium's", box, base, "<= 1x", lambda r: r <= 1.0)
+                elif box in m and base in m and max(m[box], m[base]) >= 0.0005:
                     row("  %s: %s" % (tabs, name), "Chromium's", "%.3f" % m[box], "%.3f" % m[base],
                         "%.2fx" % (m[box] / m[base]) if m[base] > 0 else "-", "-", "-")
         ratio_row("frames/s, 60 fps movie alone", "Chromium, same movie", "frames1_box_fps", "frames1_chromium_fps",
