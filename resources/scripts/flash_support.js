@@ -225,7 +225,22 @@
       return create.apply(this, arguments);
     };
   }
-  var playerImports = [["__wbg_getGamepads_", withoutGamepads], ["__wbg_new_with_context_options_", withLongerSoundBuffer]];
+  // Without a graphics device the engine paints a canvas into the page's
+  // tiles on every frame it changes; one made "desynchronized" goes to the
+  // screen as it is. The player draws each frame whole, so nothing half
+  // drawn is ever shown.
+  function withUnbufferedCanvas(get) {
+    return function () {
+      var own = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, options) {
+        if (type === "2d") options = Object.assign({ desynchronized: true }, options);
+        return own.call(this, type, options);
+      };
+      try { return get.apply(this, arguments); } finally { HTMLCanvasElement.prototype.getContext = own; }
+    };
+  }
+  var playerImports = [["__wbg_getGamepads_", withoutGamepads], ["__wbg_new_with_context_options_", withLongerSoundBuffer],
+                       ["__wbg_getContext_", withUnbufferedCanvas]];
   // The player's module is known by the names of what it imports.
   function adaptPlayerImports(imports) {
     Object.keys(imports || {}).forEach(function (module) {

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -173,6 +174,43 @@ TEST_F(Pages, ThePlayersSoundOutputTakesALongerBufferThanThePages)
     const double own = run("window.pageSound.baseLatency").toDouble();
     EXPECT_GT(own, 0.0);
     EXPECT_GE(player, 2 * own) << player << " against the page's " << own;
+}
+
+// The player's canvas goes to the screen as drawn instead of through the
+// page's tiles; a canvas of the page's own is left as the page made it. The
+// movie still reaches the screen, frame after frame.
+TEST_F(Pages, ThePlayersCanvasGoesStraightToTheScreen)
+{
+    TWebPageEx* page = Open(site_.Url("/frames.html?canvas"));
+    const auto run = [&](const char* script) { return testing_support::RunScript(page->WebBrowser, QString::fromUtf8(script)); };
+    ASSERT_TRUE(WaitFor([&] { return run("window.frameRates.length").toInt() >= 1; }, 30000)) << "the movie plays";
+    const char* playerCanvas = "(function find(root) {"
+                               "  for (const e of root.querySelectorAll('*')) {"
+                               "    if (e.tagName === 'CANVAS') return e;"
+                               "    const inner = e.shadowRoot && find(e.shadowRoot);"
+                               "    if (inner) return inner;"
+                               "  }"
+                               "  return null;"
+                               "})(document)";
+    const QString playerAttributes = QStringLiteral("%1.getContext('2d').getContextAttributes()").arg(playerCanvas);
+    EXPECT_TRUE(testing_support::RunScript(page->WebBrowser, playerAttributes + ".desynchronized").toBool());
+    EXPECT_EQ(run("window.pageCanvas.getContextAttributes().desynchronized").toString().toStdString(), "false");
+
+    // The movie's area on the screen: its dark ground, and shapes that move.
+    const QVariantList box = run("(r => [r.x, r.y, r.width, r.height])(movie.getBoundingClientRect())").toList();
+    ASSERT_EQ(box.size(), 4);
+    const QPoint at = page->WebBrowser->mapToGlobal(QPoint(box[0].toInt(), box[1].toInt()));
+    const auto shown = [&] {
+        return pager_.screen()->grabWindow(0, at.x(), at.y(), box[2].toInt(), box[3].toInt()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage first = shown();
+    ASSERT_EQ(first.size(), QSize(480, 360));
+    int ground = 0;
+    for (int y = 0; y < first.height(); y += 4)
+        for (int x = 0; x < first.width(); x += 4)
+            ground += first.pixel(x, y) == qRgb(0x22, 0x22, 0x22);
+    EXPECT_GT(ground, 120 * 90 / 3) << "the movie's ground covers a third of its area";
+    EXPECT_TRUE(WaitFor([&] { return shown() != first; }, 3000)) << "the picture on the screen moves";
 }
 
 // A game tab the player does not look at pauses; shown again it goes on
