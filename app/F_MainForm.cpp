@@ -1,6 +1,7 @@
 #include "F_MainForm.h"
 #include "SidewaysButton.h"
 
+#include "GameScreen.h"
 #include "MessageFilter.h"
 #include "OwnedWindows.h"
 #include "Skin.h"
@@ -8,6 +9,7 @@
 #include "U_Config.h"
 #include "browser/BrowserProfile.h"
 #include "browser/FlashPlayer.h"
+#include "browser/GameView.h"
 #include "browser/HiddenTabs.h"
 #include "browser/O_WebPageControlEx.h"
 #include "browser/TEmbeddedWB.h"
@@ -21,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QTabBar>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -242,9 +245,25 @@ void TMainForm::FormCreate()
     connect(MessageFilter, &TMessageFilter::BossKeyPressed, this, &TMainForm::BossKey);
     new TOwnedWindows(this);
     connect(MessageFilter, &TMessageFilter::RightButtonReleased, Tray, &TTrayIcon::RightButtonReleased);
-    connect(MessageFilter, &TMessageFilter::PointerMoved, this, [this](bool atLeftEdge) {
+    GameView = new TGameView(pager_web, this);
+    auto* gameScreen = new TGameScreen(this, QList<QWidget*>{pnl_left, pnl_toggle, pnl_top, pnl_bottom, pager_web->tabBar()}, this);
+    connect(Toolbar, &TToolbarController::GameViewRequested, GameView, &TGameView::Step);
+    connect(MessageFilter, &TMessageFilter::GameViewKeyPressed, GameView, [this](bool escape) {
+        if (escape)
+            GameView->Leave();
+        else
+            GameView->Step();
+    });
+    connect(GameView, &TGameView::ModeChanged, this, [this, gameScreen](TGameView::Mode mode) {
+        MessageFilter->SetGameShown(mode != TGameView::Mode::Page);
+        if (mode == TGameView::Mode::Screen)
+            gameScreen->Enter();
+        else
+            gameScreen->Leave();
+    });
+    connect(MessageFilter, &TMessageFilter::PointerMoved, this, [this, gameScreen](bool atLeftEdge) {
         // While the left bar is hidden, the strip shows at the left edge.
-        if (pnl_left->isHidden() && pnl_toggle->isHidden() == atLeftEdge) {
+        if (!gameScreen->Active() && pnl_left->isHidden() && pnl_toggle->isHidden() == atLeftEdge) {
             pnl_toggle->setVisible(atLeftEdge);
             LayoutBrowsers();
         }

@@ -16,6 +16,7 @@ class TEmbeddedWB;
 class TMSHTMLHTMLDocumentEvents;
 class TConfig;
 class TGameLibrary;
+class TGameView;
 class TMessageFilter;
 class TTrayIcon;
 class TToolbarController;
@@ -80,6 +81,8 @@ public:
 
     // The toolbar page: button states and commands.
     TToolbarController* Toolbar = nullptr;
+    // The active tab's game alone, in the tab area or on the whole screen.
+    TGameView* GameView = nullptr;
     void UpdateToolbarState(QObject* sender);
     void PagerChange(QObject* sender);
     bool ToolbarClick(TMSHTMLHTMLDocumentEvents* sender);

@@ -1,6 +1,7 @@
 #pragma once
 // Sees every input event of the application before its widget does: the
-// boss key, the active tab's reload key, the left view's own input, no
+// boss key, the active tab's reload key, the game view's keys (F11, and
+// Esc while a game is shown alone), the left view's own input, no
 // right clicks anywhere else in the window, and where the pointer is.
 #include "BossKey.h"
 
@@ -22,9 +23,13 @@ public:
 
     // True when the event goes no further.
     bool Filter(QObject* watched, QEvent* event);
+    // While a game is shown alone, Esc is the program's, not the page's.
+    void SetGameShown(bool shown) { gameShown_ = shown; }
 
 signals:
     void BossKeyPressed();
+    // F11, or Esc while a game is shown alone.
+    void GameViewKeyPressed(bool escape);
     // The right button came up, anywhere.
     void RightButtonReleased();
     // The pointer moved over the window; atLeftEdge while it is within the
@@ -37,4 +42,5 @@ private:
     QWidget* leftView_;
     ViewInput leftViewInput_;
     TBossKey bossKey_;
+    bool gameShown_ = false;
 };

@@ -13,6 +13,7 @@ struct GamePageFacts {
     std::optional<double> percent;   // Math.abs(movie.PercentLoaded()), when it gave a number
     std::optional<QString> movie;    // final address of the largest player's loaded movie
     bool movieReady = false;         // that player reports its movie wholly loaded
+    bool playsMovie = false;         // the page or a frame of it has a movie loaded
 };
 
 // The download state a page is left with after the check.

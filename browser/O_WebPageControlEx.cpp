@@ -1,4 +1,5 @@
 #include "O_WebPageControlEx.h"
+#include "GameView.h"
 
 #include "CaptionRules.h"
 #include "FlashPlayer.h"
@@ -62,6 +63,7 @@ const char kGamePageFactsScript[] = R"JS(
       facts.movieReady = best.ready;
     }
   } catch (e) {}
+  try { facts.playsMovie = !!(window.__orvanzevGameView && window.__orvanzevGameView.plays()); } catch (e) {}
   return facts;
 })()
 )JS";
@@ -82,6 +84,7 @@ GamePageFacts ToFacts(const QVariantMap& map)
         facts.percent = it->toDouble();
     facts.movie = text("movie");
     facts.movieReady = map.value(QStringLiteral("movieReady")).toBool();
+    facts.playsMovie = map.value(QStringLiteral("playsMovie")).toBool();
     return facts;
 }
 
@@ -99,8 +102,15 @@ TWebPageEx::TWebPageEx(TWebPageControlEx* owner) : QWidget(owner), owner_(owner)
     connect(WebBrowser, &TEmbeddedWB::OnCommandStateChange, this, &TWebPageEx::BrowserCommandStateChange);
     connect(WebBrowser, &TEmbeddedWB::OnTitleChange, this, &TWebPageEx::BrowserTitleChange);
     connect(WebBrowser, &TEmbeddedWB::OnRenderProcessGone, this, &TWebPageEx::BrowserRenderProcessGone);
+    connect(WebBrowser, &TEmbeddedWB::OnFrameMovie, this, [this] {
+        if (!PlaysMovie) {
+            PlaysMovie = true;
+            emit OnStateChange(this);
+        }
+    });
     WebBrowser->SetSilent(true);
     flash::OfferTo(WebBrowser->page());
+    TGameView::OfferTo(WebBrowser->page());
 }
 
 void TWebPageEx::SetCaption(const QString& caption)
@@ -130,6 +140,8 @@ void TWebPageEx::BrowserBeforeNavigate2(TEmbeddedWB*, QObject* pDisp, const QUrl
     SetCaption(captions::FromUrl(url.toString()));
     GameName.clear();
     ClearDownload();
+    if (topLevel)
+        PlaysMovie = false;
     // The engine reports no completion of a frame: once the page itself is
     // complete, the caption and game name come back as that completion
     // would bring them. While the page loads, its own completion does.
@@ -163,6 +175,7 @@ void TWebPageEx::BrowserRenderProcessGone(TEmbeddedWB*)
 {
     ++navigationSerial_;
     ClearDownload();
+    PlaysMovie = false;
 }
 
 void TWebPageEx::BrowserNewWindow2(TEmbeddedWB*, QObject*& ppDisp, bool& cancel)
@@ -186,6 +199,7 @@ void TWebPageEx::ReadGamePageFacts(bool topLevel)
         const GamePageFacts facts = ToFacts(answer.toMap());
         if (GameName.isEmpty() && facts.title)
             SetCaption(captions::FromTitle(*facts.title));
+        PlaysMovie = facts.playsMovie;
         if (facts.n) {
             GameName = *facts.n;
             SetCaption(captions::FromGameName(GameName));
@@ -282,7 +296,7 @@ void TWebPageControlEx::PageStateChanged(TWebPageEx* sender)
 void TWebPageControlEx::SetTabAreaBackground(const QColor& from, const QColor& to, Qt::Orientation direction)
 {
     const bool vertical = direction == Qt::Vertical;
-    setStyleSheet(QStringLiteral("TWebPageControlEx::tab-bar { left: 0; } "
+    setStyleSheet(QStringLiteral("TWebPageControlEx::tab-bar { left: 0; } TWebPageControlEx::pane { border: 0; top: 0; } "
                                  "TWebPageControlEx > QTabBar { background: qlineargradient(x1:0, y1:0, x2:%1, y2:%2, "
                                  "stop:0 %3, stop:1 %4); }")
                       .arg(vertical ? 0 : 1)

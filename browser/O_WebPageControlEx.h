@@ -19,6 +19,8 @@ public:
     bool CanGoForward = false;
     bool Busy = false;
     bool DownloadReady = false; // true exactly when GameFileURL is set
+    // The page, or a frame of it, plays a movie it can show alone.
+    bool PlaysMovie = false;
     QString GameFileURL;
     QString GameName;
     // A page that declares no game but plays a movie: the name its download

@@ -120,6 +120,9 @@ bool TToolbarController::Click(TMSHTMLHTMLDocumentEvents* sender)
         case TToolbarCommand::BossKey:
             emit BossKeyRequested();
             break;
+        case TToolbarCommand::GameView:
+            QTimer::singleShot(0, this, &TToolbarController::GameViewRequested);
+            break;
         }
     }
     UpdateState();
@@ -133,7 +136,7 @@ void TToolbarController::UpdateState()
         throw std::runtime_error("The toolbar page has no document");
     std::optional<TToolbarTabState> tab;
     if (TWebPageEx* page = pager_->ActivePage())
-        tab = TToolbarTabState{page->CanGoBack, page->CanGoForward, page->Busy, page->DownloadReady};
+        tab = TToolbarTabState{page->CanGoBack, page->CanGoForward, page->Busy, page->DownloadReady, page->PlaysMovie};
     bool leftShown = !leftPanel_->isHidden();
     if (togglesAsked_ % 2 == 1)
         leftShown = !leftShown;

@@ -34,6 +34,7 @@ signals:
     void CollectRequested();
     void DownloadRequested();
     void BossKeyRequested();
+    void GameViewRequested();
     // A click reached the toolbar, before its command runs.
     void ClickReceived();
     // A write of the states went to the page, and the page has done it;

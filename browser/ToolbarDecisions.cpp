@@ -14,6 +14,7 @@ TToolbarCommand ToolbarCommandFor(const QString& elementId)
         {QStringLiteral("Collect"), TToolbarCommand::Collect},
         {QStringLiteral("Down_active_click"), TToolbarCommand::Download},
         {QStringLiteral("BossKey"), TToolbarCommand::BossKey},
+        {QStringLiteral("Game_active_click"), TToolbarCommand::GameView},
     };
     return kCommands.value(elementId, TToolbarCommand::None);
 }
@@ -38,5 +39,6 @@ QList<QPair<QString, QString>> ToolbarDisplays(const std::optional<TToolbarTabSt
         AddPair(displays, "Down_active", "Down_inactive", tab->DownloadReady);
     }
     AddPair(displays, "Retract_leftBar", "Open_leftBar", leftViewShown);
+    displays.append({QStringLiteral("Game_active"), tab && tab->PlaysMovie ? QString() : QStringLiteral("none")});
     return displays;
 }

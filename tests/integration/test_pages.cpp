@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "browser/BrowserProfile.h"
 #include "browser/FlashPlayer.h"
+#include "browser/GameView.h"
 #include "browser/HiddenTabs.h"
 #include "browser/O_WebPageControlEx.h"
 #include "browser/PageDownload.h"
@@ -211,6 +212,89 @@ TEST_F(Pages, ThePlayersCanvasGoesStraightToTheScreen)
             ground += first.pixel(x, y) == qRgb(0x22, 0x22, 0x22);
     EXPECT_GT(ground, 120 * 90 / 3) << "the movie's ground covers a third of its area";
     EXPECT_TRUE(WaitFor([&] { return shown() != first; }, 3000)) << "the picture on the screen moves";
+}
+
+// The game alone: the page's largest movie, in the page or in a frame of
+// it, fills the tab on black, past the page's own stacking and fixed
+// banner; left, the page is back as it was, scrolled where it was, the game
+// still running and nothing reloaded.
+class GameAlone : public Pages, public testing::WithParamInterface<const char*> {};
+
+TEST_P(GameAlone, FillsTheTabAndGivesThePageBackAsItWas)
+{
+    TWebPageEx* page = Open(site_.Url(QStringLiteral("/game_view.html") + QString::fromUtf8(GetParam())));
+    const bool inFrame = QString::fromUtf8(GetParam()) == "?frame";
+    const auto run = [&](const QString& script) { return testing_support::RunScript(page->WebBrowser, script); };
+    const QString rates = inFrame ? QStringLiteral("frames[0].frameRates") : QStringLiteral("window.frameRates");
+    const auto frames = [&] {
+        const QVariantList reports = run(rates).toList();
+        return reports.isEmpty() ? 0 : reports.last().toList().value(1).toInt();
+    };
+    ASSERT_TRUE(WaitFor([&] { return frames() > 0; }, 30000)) << "the movie plays";
+    ASSERT_TRUE(WaitFor([&] { return page->PlaysMovie; }));
+    run("movie.scrollIntoView(); window.scrollBy(0, -100); window.marker = 1;");
+    const QString where = QStringLiteral("(r => [window.scrollY, r.x, r.y, r.width, r.height])(movie.getBoundingClientRect())");
+    const QVariant before = run(where);
+    const QString styles = QStringLiteral("Array.from(document.querySelectorAll('*'), e => e.getAttribute('style')).join('|')");
+    const QString stylesBefore = run(styles).toString();
+
+    TGameView view(&pager_);
+    view.Step();
+    ASSERT_TRUE(WaitFor([&] { return view.Current() == TGameView::Mode::Tab; }));
+    QWidget* shown = page->WebBrowser;
+    const QPoint at = shown->mapToGlobal(QPoint(0, 0));
+    const auto grab = [&] {
+        return pager_.screen()->grabWindow(0, at.x(), at.y(), shown->width(), shown->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The movie's 4:3 is narrower than the tab: black at the sides, the
+    // movie's dark ground from top to bottom in the middle, no page.
+    const auto columnShare = [](const QImage& image, int x, QRgb colour) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            count += image.pixel(x, y) == colour;
+        return double(count) / image.height();
+    };
+    QImage image;
+    ASSERT_TRUE(WaitFor([&] {
+        image = grab();
+        return columnShare(image, 2, qRgb(0, 0, 0)) == 1.0 && columnShare(image, image.width() / 2, qRgb(0x22, 0x22, 0x22)) > 0.5;
+    }, 5000)) << "left edge black " << columnShare(image, 2, qRgb(0, 0, 0)) << ", middle ground "
+              << columnShare(image, image.width() / 2, qRgb(0x22, 0x22, 0x22));
+    const int wide = int(image.height() * 4 / 3);
+    EXPECT_EQ(columnShare(image, (image.width() - wide) / 2 - 3, qRgb(0, 0, 0)), 1.0);
+    EXPECT_GT(columnShare(image, (image.width() - wide) / 2 + 8, qRgb(0x22, 0x22, 0x22)), 0.5);
+
+    const int framesShown = frames();
+    view.Leave();
+    EXPECT_EQ(view.Current(), TGameView::Mode::Page);
+    ASSERT_TRUE(WaitFor([&] { return run(where) == before; }, 5000)) << "the page is where it was";
+    EXPECT_EQ(run("window.marker").toInt(), 1) << "nothing reloaded";
+    EXPECT_TRUE(WaitFor([&] { return frames() > framesShown + 30; }, 5000)) << "the game runs on";
+    EXPECT_EQ(run(styles).toString().toStdString(), stylesBefore.toStdString()) << "the page's own styles back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, GameAlone, testing::Values("", "?frame"));
+
+// A page that takes its movie away while it is shown alone gets its page
+// back; a page without a movie is not taken for a game.
+TEST_F(Pages, TheGameAloneEndsWhenThePageTakesItsMovieAway)
+{
+    TWebPageEx* still = Open(site_.Url("/no_game.html"));
+    TGameView view(&pager_);
+    view.Step();
+    EXPECT_FALSE(WaitFor([&] { return view.Current() != TGameView::Mode::Page; }, 1000));
+    EXPECT_FALSE(still->PlaysMovie);
+
+    TWebPageEx* page = Open(site_.Url("/frames.html"));
+    const auto run = [&](const char* script) { return testing_support::RunScript(page->WebBrowser, QString::fromUtf8(script)); };
+    ASSERT_TRUE(WaitFor([&] { return run("window.frameRates.length").toInt() >= 1; }, 30000));
+    view.Step();
+    ASSERT_TRUE(WaitFor([&] { return view.Current() == TGameView::Mode::Tab; }));
+    run("document.querySelector('ruffle-embed, ruffle-object').remove()");
+    EXPECT_TRUE(WaitFor([&] { return view.Current() == TGameView::Mode::Page; }, 3000));
+    EXPECT_EQ(run("document.querySelectorAll('[data-orvanzev-game-view]').length").toInt(), 0);
+    EXPECT_EQ(run("document.body.getAttribute('style') + ' ' + document.documentElement.getAttribute('style')").toString().toStdString(),
+              "margin:0 null");
 }
 
 // A game tab the player does not look at pauses; shown again it goes on

@@ -3,6 +3,7 @@
 #include "RunningMainWindow.h"
 #include "app/F_MainForm.h"
 #include "app/U_Config.h"
+#include "browser/GameView.h"
 #include "browser/O_WebPageControlEx.h"
 #include "browser/TEmbeddedWB.h"
 #include "browser/MSHTMLEvents.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QScreen>
+#include <QTabBar>
 #include <QWebEngineScript>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -191,6 +194,66 @@ TEST_F(Toolbar, DownloadLookFollowsTheActiveTabButNotABackgroundOne)
     EXPECT_EQ(Shown().size(), kStateElements.size());
 }
 
+// "全屏游戏" shows where the active tab plays a movie; its clicks and F11
+// take the game to the tab area, then to the whole screen; Esc or F11
+// bring the window back as it was.
+TEST_F(Toolbar, TheGameButtonAndF11TakeTheGameToTheWholeScreenAndEscBringsThePageBack)
+{
+    Start();
+    const auto gameButton = [&] { return RunInTop("document.getElementById('Game_active').style.display").toString(); };
+    ASSERT_TRUE(WaitFor([&] { return gameButton() == "none"; })) << "no movie on the home page";
+    TWebPageEx* game = form_->pager_web->OpenPage(site_.Url("/frames.html"), true);
+    ASSERT_TRUE(WaitFor([&] { return game->PlaysMovie && gameButton().isEmpty(); }, 30000)) << gameButton().toStdString();
+    const QRect frame = form_->geometry();
+    QWidget* window = form_.get();
+    const auto describe = [&] {
+        return QStringLiteral("full %1 geometry %2,%3 %4x%5 (was %6,%7 %8x%9) top %10 left %11 bottom %12 tabs %13")
+            .arg(window->isFullScreen()).arg(form_->geometry().x()).arg(form_->geometry().y()).arg(form_->geometry().width())
+            .arg(form_->geometry().height()).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+            .arg(form_->pnl_top->isHidden()).arg(form_->pnl_left->isHidden()).arg(form_->pnl_bottom->isHidden())
+            .arg(form_->pager_web->tabBar()->isHidden()).toStdString();
+    };
+    const auto windowAsItWas = [&] {
+        return !window->isFullScreen() && form_->geometry() == frame && !form_->pnl_top->isHidden()
+               && !form_->pnl_left->isHidden() && !form_->pnl_bottom->isHidden() && !form_->pager_web->tabBar()->isHidden();
+    };
+    const auto wholeScreen = [&] {
+        return window->isFullScreen() && form_->pnl_top->isHidden() && form_->pnl_left->isHidden() && form_->pnl_bottom->isHidden()
+               && form_->pager_web->tabBar()->isHidden() && game->WebBrowser->size() == window->screen()->size();
+    };
+
+    const auto keysSeen = [&] { return RunIn(game->WebBrowser, "window.keysSeen.join(' ')").toString().toStdString(); };
+    RunIn(game->WebBrowser, "window.keysSeen = []; document.addEventListener('keydown', e => keysSeen.push(e.key));");
+    Click("Game_active_click");
+    ASSERT_TRUE(WaitFor([&] { return form_->GameView->Current() == TGameView::Mode::Tab; }));
+    EXPECT_TRUE(windowAsItWas()) << "the tab area first";
+    // The game has the keyboard, not the toolbar clicked.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+    EXPECT_TRUE(WaitFor([&] { return keysSeen() == "ArrowRight"; })) << keysSeen();
+    Click("Game_active_click");
+    EXPECT_TRUE(WaitFor(wholeScreen)) << "then the whole screen: " << describe();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor(windowAsItWas)) << describe();
+    EXPECT_EQ(form_->GameView->Current(), TGameView::Mode::Page);
+    // Esc was the program's; now it is the page's again.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return keysSeen() == "ArrowRight Escape"; })) << keysSeen();
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_F11);
+    ASSERT_TRUE(WaitFor([&] { return form_->GameView->Current() == TGameView::Mode::Tab; }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_F11);
+    EXPECT_TRUE(WaitFor(wholeScreen));
+    QTest::keyClick(window->windowHandle(), Qt::Key_F11);
+    EXPECT_TRUE(WaitFor(windowAsItWas)) << describe();
+
+    // Another tab taken while the game is shown: the page comes back.
+    QTest::keyClick(window->windowHandle(), Qt::Key_F11);
+    ASSERT_TRUE(WaitFor([&] { return form_->GameView->Current() == TGameView::Mode::Tab; }));
+    form_->pager_web->setCurrentIndex(0);
+    EXPECT_TRUE(WaitFor([&] { return form_->GameView->Current() == TGameView::Mode::Page; }));
+    EXPECT_TRUE(WaitFor([&] { return gameButton() == "none"; }));
+}
+
 // A toolbar page of the wrong make, with no "Forward_active": a click on
 // what is not a command (a lower-case "back", an element inside "Back", a
 // link) is handled as a click, the states are written up to the missing
@@ -256,7 +319,7 @@ TEST_F(Toolbar, ShippedPageHasEveryCommandOnItsInnermostElement)
   // Show every active look.
   document.querySelectorAll("[id$=_active]").forEach(function (e) { e.style.display = ""; });
   document.querySelectorAll("[id$=_inactive]").forEach(function (e) { e.style.display = "none"; });
-  var commands = ["Back", "Forward", "Stop", "Refresh", "HomePage", "ShowLeftView", "Collect", "Down_active_click", "BossKey"];
+  var commands = ["Back", "Forward", "Stop", "Refresh", "HomePage", "ShowLeftView", "Collect", "Down_active_click", "Game_active_click", "BossKey"];
   commands.forEach(function (id) {
     var all = document.querySelectorAll('[id="' + id + '"]');
     if (all.length !== 1) { problems.push(id + " appears " + all.length + " times"); return; }
@@ -275,6 +338,8 @@ TEST_F(Toolbar, ShippedPageHasEveryCommandOnItsInnermostElement)
   });
   var down = document.getElementById("Down_active");
   if (!down || !down.contains(document.getElementById("Down_active_click"))) problems.push("Down_active_click outside Down_active");
+  var game = document.getElementById("Game_active");
+  if (!game || !game.contains(document.getElementById("Game_active_click"))) problems.push("Game_active_click outside Game_active");
   if (document.documentElement.getBoundingClientRect().height > 39) problems.push("taller than the view");
   return problems;
 })())JS")
