@@ -341,6 +341,11 @@ TEST_F(Toolbar, ShippedPageHasEveryCommandOnItsInnermostElement)
   var game = document.getElementById("Game_active");
   if (!game || !game.contains(document.getElementById("Game_active_click"))) problems.push("Game_active_click outside Game_active");
   if (document.documentElement.getBoundingClientRect().height > 39) problems.push("taller than the view");
+  // A narrow bar shows its buttons' names in their tips only.
+  var named = Array.prototype.filter.call(document.querySelectorAll(".btn .lbl"), function (label) {
+    return getComputedStyle(label).display !== "none";
+  }).length;
+  if ((named === 0) !== (innerWidth <= 760)) problems.push(named + " names shown at " + innerWidth + " px");
   return problems;
 })())JS")
             .toList();
