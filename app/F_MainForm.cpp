@@ -10,6 +10,7 @@
 #include "browser/BrowserProfile.h"
 #include "browser/FlashPlayer.h"
 #include "browser/GameView.h"
+#include "library/PlayerSettings.h"
 #include "browser/HiddenTabs.h"
 #include "browser/O_WebPageControlEx.h"
 #include "browser/TEmbeddedWB.h"
@@ -97,6 +98,7 @@ void TMainForm::CreateFormComponents()
     menu_addLocal = new QAction(QStringLiteral("添加本地游戏"), this);
     menu_exportSaves = new QAction(QStringLiteral("导出存档"), this);
     menu_importSaves = new QAction(QStringLiteral("导入存档"), this);
+    menu_gameSettings = new QAction(QStringLiteral("键位设置"), this);
     tmr_update = new QTimer(this);
     tmr_update->setInterval(8000);
     // A coarse timer may fire up to 5 % early.
@@ -112,11 +114,12 @@ void TMainForm::CreateFormComponents()
     pm_tray = new QMenu(this);
     pm_tray->addActions({Menu_Max, Menu_Hide, N1, Menu_Close});
     pm_left = new QMenu(this);
-    pm_left->addActions({menu_delete, menu_exportSaves, menu_importSaves, menu_addLocal});
+    pm_left->addActions({menu_delete, menu_exportSaves, menu_importSaves, menu_gameSettings, menu_addLocal});
     connect(menu_delete, &QAction::triggered, this, &TMainForm::menu_deleteClick);
     connect(menu_addLocal, &QAction::triggered, this, &TMainForm::menu_addLocalClick);
     connect(menu_exportSaves, &QAction::triggered, this, [this] { Library->ExportPickedSaves(); });
     connect(menu_importSaves, &QAction::triggered, this, [this] { Library->ImportPickedSaves(); });
+    connect(menu_gameSettings, &QAction::triggered, this, [this] { Library->RequestPickedSettings(); });
     CreateStatusBar();
 }
 
@@ -228,6 +231,10 @@ void TMainForm::FormCreate()
     client->addWidget(pager_web, 1);
 
     Library = new TGameLibrary(wb_left, pager_web, this, Files, config_.GameLimits, this);
+    PlayerSettings = new TPlayerSettings(pager_web, Files.DataFile(QStringLiteral("gamesettings.json")), this, this);
+    connect(Toolbar, &TToolbarController::GameSettingsRequested, PlayerSettings, &TPlayerSettings::EditActive);
+    connect(Library, &TGameLibrary::LocalGameSettingsRequested, PlayerSettings, &TPlayerSettings::EditLocal);
+    connect(Library, &TGameLibrary::LocalGameDeleted, PlayerSettings, &TPlayerSettings::ForgetLocal);
     connect(Library, &TGameLibrary::StatusText, lbl_status, [this](const QString& text) {
         lbl_status->setText(text);
         lbl_status->setToolTip(text);
@@ -236,6 +243,7 @@ void TMainForm::FormCreate()
         // Only a local game has saved data of its own.
         menu_exportSaves->setVisible(kind == platform::ListKind::Local);
         menu_importSaves->setVisible(kind == platform::ListKind::Local);
+        menu_gameSettings->setVisible(kind == platform::ListKind::Local);
         pm_left->popup(screen);
     });
 

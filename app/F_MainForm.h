@@ -17,6 +17,7 @@ class TMSHTMLHTMLDocumentEvents;
 class TConfig;
 class TGameLibrary;
 class TGameView;
+class TPlayerSettings;
 class TMessageFilter;
 class TTrayIcon;
 class TToolbarController;
@@ -44,6 +45,7 @@ public:
     QAction* menu_addLocal = nullptr;
     QAction* menu_exportSaves = nullptr;
     QAction* menu_importSaves = nullptr;
+    QAction* menu_gameSettings = nullptr;
     QTimer* tmr_update = nullptr;
     QFrame* pnl_bottom = nullptr;
     QLabel* lbl_softversion = nullptr;
@@ -91,6 +93,8 @@ public:
     // The game library, and the program's own files.
     platform::TProgramFiles Files;
     TGameLibrary* Library = nullptr;
+    // Each game's keys and player settings.
+    TPlayerSettings* PlayerSettings = nullptr;
     services::TBuiltInSite* Site = nullptr;
     void CollectGame();
     void DownloadGame();

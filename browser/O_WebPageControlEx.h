@@ -86,6 +86,8 @@ public:
 
 signals:
     void OnChange(TWebPageControlEx* sender);
+    // A new tab's page, before it goes to its first address.
+    void PageOpened(TWebPageEx* page);
 
 public slots:
     void PageStateChanged(TWebPageEx* sender);

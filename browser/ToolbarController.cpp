@@ -123,6 +123,9 @@ bool TToolbarController::Click(TMSHTMLHTMLDocumentEvents* sender)
         case TToolbarCommand::GameView:
             QTimer::singleShot(0, this, &TToolbarController::GameViewRequested);
             break;
+        case TToolbarCommand::GameSettings:
+            QTimer::singleShot(0, this, &TToolbarController::GameSettingsRequested);
+            break;
         }
     }
     UpdateState();

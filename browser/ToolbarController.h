@@ -35,6 +35,7 @@ signals:
     void DownloadRequested();
     void BossKeyRequested();
     void GameViewRequested();
+    void GameSettingsRequested();
     // A click reached the toolbar, before its command runs.
     void ClickReceived();
     // A write of the states went to the page, and the page has done it;

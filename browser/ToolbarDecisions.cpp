@@ -15,6 +15,7 @@ TToolbarCommand ToolbarCommandFor(const QString& elementId)
         {QStringLiteral("Down_active_click"), TToolbarCommand::Download},
         {QStringLiteral("BossKey"), TToolbarCommand::BossKey},
         {QStringLiteral("Game_active_click"), TToolbarCommand::GameView},
+        {QStringLiteral("Keys_active_click"), TToolbarCommand::GameSettings},
     };
     return kCommands.value(elementId, TToolbarCommand::None);
 }
@@ -39,6 +40,7 @@ QList<QPair<QString, QString>> ToolbarDisplays(const std::optional<TToolbarTabSt
         AddPair(displays, "Down_active", "Down_inactive", tab->DownloadReady);
     }
     AddPair(displays, "Retract_leftBar", "Open_leftBar", leftViewShown);
-    displays.append({QStringLiteral("Game_active"), tab && tab->PlaysMovie ? QString() : QStringLiteral("none")});
+    for (const char* game : {"Game_active", "Keys_active"})
+        displays.append({QLatin1String(game), tab && tab->PlaysMovie ? QString() : QStringLiteral("none")});
     return displays;
 }

@@ -43,6 +43,8 @@ public:
     // asks for the file with a dialog.
     void ExportPickedSaves();
     void ImportPickedSaves();
+    // Asks for the picked local game's settings.
+    void RequestPickedSettings();
     // Draws a list again in the left view from its file.
     void RefreshLeftView(platform::ListKind kind);
     // Adds SWF files to the local list, copying them while the window
@@ -65,6 +67,10 @@ signals:
     // The entry menu for the picked entry, an entry of list kind, at this
     // screen point.
     void EntryMenuRequested(QPoint screen, platform::ListKind kind);
+    // A local game's file, gone from the list and the games folder.
+    void LocalGameDeleted(const QString& fileName);
+    // The settings of the local game of this file and name are asked for.
+    void LocalGameSettingsRequested(const QString& fileName, const QString& name);
 
 private:
     struct LocalGame {

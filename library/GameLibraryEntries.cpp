@@ -273,6 +273,13 @@ void TGameLibrary::DeletePicked()
         if (!saves_->Clear(*file))
             ShowMessage(QStringLiteral("游戏已删除，但它的存档没能删除。"));
         local_games::Forget(files_.FlashFolder(), *file);
+        emit LocalGameDeleted(*file);
     }
     RefreshLeftView(kind);
+}
+
+void TGameLibrary::RequestPickedSettings()
+{
+    if (const std::optional<LocalGame> game = PickedLocalGame())
+        emit LocalGameSettingsRequested(game->file, game->name);
 }
