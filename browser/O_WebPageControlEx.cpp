@@ -102,7 +102,7 @@ TWebPageEx::TWebPageEx(TWebPageControlEx* owner) : QWidget(owner), owner_(owner)
     connect(WebBrowser, &TEmbeddedWB::OnCommandStateChange, this, &TWebPageEx::BrowserCommandStateChange);
     connect(WebBrowser, &TEmbeddedWB::OnTitleChange, this, &TWebPageEx::BrowserTitleChange);
     connect(WebBrowser, &TEmbeddedWB::OnRenderProcessGone, this, &TWebPageEx::BrowserRenderProcessGone);
-    connect(WebBrowser, &TEmbeddedWB::OnFrameMovie, this, [this] {
+    connect(WebBrowser, &TEmbeddedWB::OnMovie, this, [this] {
         if (!PlaysMovie) {
             PlaysMovie = true;
             emit OnStateChange(this);

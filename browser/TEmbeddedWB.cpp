@@ -107,8 +107,8 @@ protected:
     {
         if (view_->IsBridgeMessage(message))
             view_->HandleBridgeMessage(message);
-        else if (message == QLatin1String("orvanzev-game-view:frame-movie"))
-            platform::Guarded([&] { emit view_->OnFrameMovie(view_); });
+        else if (message == QLatin1String("orvanzev-game-view:movie"))
+            platform::Guarded([&] { emit view_->OnMovie(view_); });
         else if (!view_->Silent())
             QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     }

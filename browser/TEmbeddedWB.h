@@ -88,8 +88,9 @@ signals:
     void OnDownloadComplete(TEmbeddedWB* sender);
     // The page's process has died; the page is gone until the next load.
     void OnRenderProcessGone(TEmbeddedWB* sender);
-    // A frame of the page has begun to play a movie (or the page says so).
-    void OnFrameMovie(TEmbeddedWB* sender);
+    // The page or a frame of it has begun to play a movie (or the page
+    // says so).
+    void OnMovie(TEmbeddedWB* sender);
     // A request of the program's own page-side script, answered at once.
     void OnPageRequest(TEmbeddedWB* sender, const QVariantMap& request, QString& answer);
 

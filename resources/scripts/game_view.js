@@ -36,8 +36,12 @@
     return best;
   }
 
+  // The program hears of a movie that loads after its page has, here or
+  // in a frame.
+  function tellProgram() { console.debug(tag + ":movie"); }
   function tellParent() {
     if (window.parent !== window) window.parent.postMessage({ [tag]: "movie" }, "*");
+    else tellProgram();
   }
   document.addEventListener("loadedmetadata", tellParent, true);
 
@@ -114,9 +118,7 @@
     if (word === "movie" && frameOf(event.source)) {
       if (framesWithMovies.indexOf(event.source) >= 0) return;
       framesWithMovies.push(event.source);
-      // The program hears of a movie that came after its page had loaded.
-      if (window.parent === window) console.debug(tag + ":frame-movie");
-      else tellParent();
+      tellParent();
     } else if (event.source === window.parent && window.parent !== window) {
       if (word === "show") show();
       else if (word === "hide") hide();
