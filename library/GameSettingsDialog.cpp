@@ -93,16 +93,19 @@ TGameSettingsDialog::TGameSettingsDialog(const QString& gameName, const Game& cu
 
     auto* player = new QFormLayout;
     quality_ = new QComboBox;
+    quality_->setObjectName(QStringLiteral("quality"));
     quality_->addItem(QStringLiteral("低"), int(Quality::Low));
     quality_->addItem(QStringLiteral("中"), int(Quality::Medium));
     quality_->addItem(QStringLiteral("高"), int(Quality::High));
     quality_->setCurrentIndex(quality_->findData(int(current.quality)));
     scale_ = new QComboBox;
+    scale_->setObjectName(QStringLiteral("scale"));
     scale_->addItem(QStringLiteral("适应窗口"), int(Scale::Fit));
     scale_->addItem(QStringLiteral("原始大小"), int(Scale::Original));
     scale_->addItem(QStringLiteral("拉伸"), int(Scale::Stretch));
     scale_->setCurrentIndex(scale_->findData(int(current.scale)));
     muted_ = new QCheckBox(QStringLiteral("静音此游戏"));
+    muted_->setObjectName(QStringLiteral("muted"));
     muted_->setChecked(current.muted);
     player->addRow(QStringLiteral("画质："), quality_);
     player->addRow(QStringLiteral("缩放："), scale_);

@@ -90,7 +90,7 @@ QMessageBox* OpenBox(const QString& text)
 QStringList EntryMenu(const char* kind)
 {
     if (QByteArray(kind) == "gamelocal")
-        return {"删除", "导出存档", "导入存档", "添加本地游戏"};
+        return {"删除", "导出存档", "导入存档", "键位设置", "添加本地游戏"};
     return {"删除", "添加本地游戏"};
 }
 

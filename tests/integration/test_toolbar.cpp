@@ -319,7 +319,7 @@ TEST_F(Toolbar, ShippedPageHasEveryCommandOnItsInnermostElement)
   // Show every active look.
   document.querySelectorAll("[id$=_active]").forEach(function (e) { e.style.display = ""; });
   document.querySelectorAll("[id$=_inactive]").forEach(function (e) { e.style.display = "none"; });
-  var commands = ["Back", "Forward", "Stop", "Refresh", "HomePage", "ShowLeftView", "Collect", "Down_active_click", "Game_active_click", "BossKey"];
+  var commands = ["Back", "Forward", "Stop", "Refresh", "HomePage", "ShowLeftView", "Collect", "Down_active_click", "Game_active_click", "Keys_active_click", "BossKey"];
   commands.forEach(function (id) {
     var all = document.querySelectorAll('[id="' + id + '"]');
     if (all.length !== 1) { problems.push(id + " appears " + all.length + " times"); return; }
@@ -338,8 +338,10 @@ TEST_F(Toolbar, ShippedPageHasEveryCommandOnItsInnermostElement)
   });
   var down = document.getElementById("Down_active");
   if (!down || !down.contains(document.getElementById("Down_active_click"))) problems.push("Down_active_click outside Down_active");
-  var game = document.getElementById("Game_active");
-  if (!game || !game.contains(document.getElementById("Game_active_click"))) problems.push("Game_active_click outside Game_active");
+  ["Game", "Keys"].forEach(function (name) {
+    var look = document.getElementById(name + "_active");
+    if (!look || !look.contains(document.getElementById(name + "_active_click"))) problems.push(name + "_active_click outside " + name + "_active");
+  });
   if (document.documentElement.getBoundingClientRect().height > 39) problems.push("taller than the view");
   // A narrow bar shows its buttons' names in their tips only.
   var named = Array.prototype.filter.call(document.querySelectorAll(".btn .lbl"), function (label) {
