@@ -9,6 +9,7 @@
 #include "U_Config.h"
 #include "browser/BrowserProfile.h"
 #include "browser/FlashPlayer.h"
+#include "browser/GameShot.h"
 #include "browser/GameView.h"
 #include "library/PlayerSettings.h"
 #include "browser/HiddenTabs.h"
@@ -236,6 +237,7 @@ void TMainForm::FormCreate()
     connect(Library, &TGameLibrary::LocalGameSettingsRequested, PlayerSettings, &TPlayerSettings::EditLocal);
     connect(Library, &TGameLibrary::LocalGameDeleted, PlayerSettings, &TPlayerSettings::ForgetLocal);
     connect(Library, &TGameLibrary::StatusText, lbl_status, [this](const QString& text) {
+        lbl_status->setTextFormat(Qt::PlainText);
         lbl_status->setText(text);
         lbl_status->setToolTip(text);
     });
@@ -256,6 +258,26 @@ void TMainForm::FormCreate()
     GameView = new TGameView(pager_web, this);
     auto* gameScreen = new TGameScreen(this, QList<QWidget*>{pnl_left, pnl_toggle, pnl_top, pnl_bottom, pager_web->tabBar()}, this);
     connect(Toolbar, &TToolbarController::GameViewRequested, GameView, &TGameView::Step);
+    Shots = new TGameShot(pager_web, TGameShot::PicturesFolder(), this);
+    connect(Toolbar, &TToolbarController::ScreenshotRequested, Shots, &TGameShot::Take);
+    connect(MessageFilter, &TMessageFilter::ScreenshotKeyPressed, Shots, &TGameShot::Take);
+    connect(Shots, &TGameShot::Saved, this, [this](const QString& file) {
+        // The link opens the folder.
+        const QFileInfo saved(file);
+        lbl_status->setTextFormat(Qt::RichText);
+        lbl_status->setText(QStringLiteral("截图已保存：<a href=\"%1\">%2</a>")
+                                .arg(QUrl::fromLocalFile(saved.absolutePath()).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                                     saved.fileName().toHtmlEscaped()));
+        lbl_status->setToolTip(QDir::toNativeSeparators(file));
+    });
+    connect(Shots, &TGameShot::Failed, this, [this](const QString& reason) {
+        lbl_status->setTextFormat(Qt::PlainText);
+        lbl_status->setText(QStringLiteral("截图没能保存：") + reason);
+        lbl_status->setToolTip(lbl_status->text());
+    });
+    connect(lbl_status, &QLabel::linkActivated, this, [this](const QString& link) {
+        OpenInWebBrowser(QUrl(link).toLocalFile().toStdString());
+    });
     connect(MessageFilter, &TMessageFilter::GameViewKeyPressed, GameView, [this](bool escape) {
         if (escape)
             GameView->Leave();

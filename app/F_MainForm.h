@@ -16,6 +16,7 @@ class TEmbeddedWB;
 class TMSHTMLHTMLDocumentEvents;
 class TConfig;
 class TGameLibrary;
+class TGameShot;
 class TGameView;
 class TPlayerSettings;
 class TMessageFilter;
@@ -85,6 +86,8 @@ public:
     TToolbarController* Toolbar = nullptr;
     // The active tab's game alone, in the tab area or on the whole screen.
     TGameView* GameView = nullptr;
+    // Pictures of the active tab's game.
+    TGameShot* Shots = nullptr;
     void UpdateToolbarState(QObject* sender);
     void PagerChange(QObject* sender);
     bool ToolbarClick(TMSHTMLHTMLDocumentEvents* sender);

@@ -32,6 +32,11 @@ bool TMessageFilter::Filter(QObject* watched, QEvent* event)
                 emit GameViewKeyPressed(keyEvent->key() == Qt::Key_Escape);
             return true;
         }
+        if (keyEvent->modifiers() == Qt::NoModifier && keyEvent->key() == Qt::Key_F12) {
+            if (event->type() == QEvent::KeyPress && !keyEvent->isAutoRepeat())
+                emit ScreenshotKeyPressed();
+            return true;
+        }
         // The active tab's reload key, while that tab has the keyboard. The
         // engine itself has no shortcut for the kept-back keys (no back from
         // Backspace or Alt+Left, no find, print, open or new window), and the

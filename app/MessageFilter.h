@@ -30,6 +30,8 @@ signals:
     void BossKeyPressed();
     // F11, or Esc while a game is shown alone.
     void GameViewKeyPressed(bool escape);
+    // F12: a picture of the game.
+    void ScreenshotKeyPressed();
     // The right button came up, anywhere.
     void RightButtonReleased();
     // The pointer moved over the window; atLeftEdge while it is within the

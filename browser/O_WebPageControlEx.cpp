@@ -269,7 +269,7 @@ TWebPageEx* TWebPageControlEx::OpenPage(const QString& url, bool showClose)
     connect(page, &TWebPageEx::OnStateChange, this, &TWebPageControlEx::PageStateChanged);
     setCurrentWidget(page);
     ShowCloseOnNonSelectedTabs = true;
-    emit PageOpened(page);
+    emit PageOpened(page, url);
     if (!url.isEmpty())
         page->WebBrowser->Navigate(url);
     return page;

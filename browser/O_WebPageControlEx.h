@@ -86,8 +86,9 @@ public:
 
 signals:
     void OnChange(TWebPageControlEx* sender);
-    // A new tab's page, before it goes to its first address.
-    void PageOpened(TWebPageEx* page);
+    // A new tab's page, before it goes to its first address (url, when
+    // not empty).
+    void PageOpened(TWebPageEx* page, const QString& url);
 
 public slots:
     void PageStateChanged(TWebPageEx* sender);

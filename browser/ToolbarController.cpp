@@ -126,6 +126,9 @@ bool TToolbarController::Click(TMSHTMLHTMLDocumentEvents* sender)
         case TToolbarCommand::GameSettings:
             QTimer::singleShot(0, this, &TToolbarController::GameSettingsRequested);
             break;
+        case TToolbarCommand::Screenshot:
+            emit ScreenshotRequested();
+            break;
         }
     }
     UpdateState();

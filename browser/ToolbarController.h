@@ -36,6 +36,7 @@ signals:
     void BossKeyRequested();
     void GameViewRequested();
     void GameSettingsRequested();
+    void ScreenshotRequested();
     // A click reached the toolbar, before its command runs.
     void ClickReceived();
     // A write of the states went to the page, and the page has done it;

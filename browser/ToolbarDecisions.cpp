@@ -16,6 +16,7 @@ TToolbarCommand ToolbarCommandFor(const QString& elementId)
         {QStringLiteral("BossKey"), TToolbarCommand::BossKey},
         {QStringLiteral("Game_active_click"), TToolbarCommand::GameView},
         {QStringLiteral("Keys_active_click"), TToolbarCommand::GameSettings},
+        {QStringLiteral("Shot_active_click"), TToolbarCommand::Screenshot},
     };
     return kCommands.value(elementId, TToolbarCommand::None);
 }
@@ -40,7 +41,7 @@ QList<QPair<QString, QString>> ToolbarDisplays(const std::optional<TToolbarTabSt
         AddPair(displays, "Down_active", "Down_inactive", tab->DownloadReady);
     }
     AddPair(displays, "Retract_leftBar", "Open_leftBar", leftViewShown);
-    for (const char* game : {"Game_active", "Keys_active"})
+    for (const char* game : {"Game_active", "Keys_active", "Shot_active"})
         displays.append({QLatin1String(game), tab && tab->PlaysMovie ? QString() : QStringLiteral("none")});
     return displays;
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-enum class TToolbarCommand { None, ToggleLeftView, Back, Forward, Stop, Refresh, HomePage, Collect, Download, BossKey, GameView, GameSettings };
+enum class TToolbarCommand { None, ToggleLeftView, Back, Forward, Stop, Refresh, HomePage, Collect, Download, BossKey, GameView, GameSettings, Screenshot };
 
 // The command of the element clicked, by its exact id; None for any other.
 TToolbarCommand ToolbarCommandFor(const QString& elementId);

@@ -149,10 +149,7 @@ QString GameOf(const QUrl& page)
 
 QByteArray ForPage(const Game& game)
 {
-    QJsonObject object = ToJson(game);
-    object.insert(QStringLiteral("quality"), NameOf(kQualities, game.quality));
-    object.insert(QStringLiteral("scale"), NameOf(kScales, game.scale));
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return QJsonDocument(ToJson(game)).toJson(QJsonDocument::Compact);
 }
 
 } // namespace game_settings

@@ -43,7 +43,7 @@ QString GameOf(const QUrl& page);
 QString LocalGame(const QString& fileName);
 
 // What the page's player script reads: {"keys": {...}, "quality": "low",
-// "scale": "noScale", "muted": true}.
+// "scale": "noScale", "muted": true}, each only when not the default.
 QByteArray ForPage(const Game& game);
 
 } // namespace game_settings

@@ -29,11 +29,21 @@ QString PageScript(const game_settings::Game& game)
 TPlayerSettings::TPlayerSettings(TWebPageControlEx* pager, const QString& file, QWidget* dialogParent, QObject* parent)
     : QObject(parent), pager_(pager), dialogParent_(dialogParent), settings_(file)
 {
-    connect(pager, &TWebPageControlEx::PageOpened, this, [this](TWebPageEx* page) {
+    // The page's script has the settings before its document starts: a
+    // new tab's from the start, another address's as the tab goes there.
+    // The engine may start a document before it has the changed script,
+    // so each document is given its settings once more when it completes.
+    connect(pager, &TWebPageControlEx::PageOpened, this, [this](TWebPageEx* page, const QString& url) {
+        Install(page, QUrl(url));
         connect(page->WebBrowser, &TEmbeddedWB::OnBeforeNavigate2, this,
-                [this, page](TEmbeddedWB*, QObject* topLevel, const QUrl& url, bool&) {
+                [this, page](TEmbeddedWB*, QObject* topLevel, const QUrl& address, bool&) {
                     if (topLevel)
-                        Install(page, url);
+                        Install(page, address);
+                });
+        connect(page->WebBrowser, &TEmbeddedWB::OnDocumentComplete, this,
+                [this, page](TEmbeddedWB*, QObject* topLevel, const QUrl& address) {
+                    if (topLevel)
+                        Hand(page, settings_.For(game_settings::GameOf(address)));
                 });
     });
 }
@@ -56,18 +66,23 @@ bool TPlayerSettings::Change(const QString& game, const game_settings::Game& set
 {
     if (!settings_.Set(game, settings))
         return false;
-    const QString json = QString::fromUtf8(game_settings::ForPage(settings));
     for (int i = 0; i < pager_->PageCount(); ++i) {
         TWebPageEx* page = pager_->Page(i);
         const QUrl address = page->WebBrowser->page()->url();
         if (game_settings::GameOf(address) != game)
             continue;
         Install(page, address);
-        page->WebBrowser->page()->runJavaScript(
-            QStringLiteral("window.__orvanzevGameSettings && window.__orvanzevGameSettings.apply(%1)").arg(json),
-            QWebEngineScript::MainWorld);
+        Hand(page, settings);
     }
     return true;
+}
+
+void TPlayerSettings::Hand(TWebPageEx* page, const game_settings::Game& settings)
+{
+    page->WebBrowser->page()->runJavaScript(
+        QStringLiteral("window.__orvanzevGameSettings && window.__orvanzevGameSettings.apply(%1)")
+            .arg(QString::fromUtf8(game_settings::ForPage(settings))),
+        QWebEngineScript::MainWorld);
 }
 
 void TPlayerSettings::ForgetLocal(const QString& fileName) { Change(game_settings::LocalGame(fileName), {}); }

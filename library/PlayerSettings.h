@@ -29,7 +29,10 @@ public:
 
 private:
     void Edit(const QString& game, const QString& name);
+    // The page's script for its next documents.
     void Install(TWebPageEx* page, const QUrl& address);
+    // The page's present document and its frames.
+    void Hand(TWebPageEx* page, const game_settings::Game& settings);
 
     TWebPageControlEx* pager_;
     QWidget* dialogParent_;

@@ -8,9 +8,18 @@
   var tag = "orvanzev-game-settings";
   var settings = %SETTINGS%;
 
-  window.RufflePlayer = window.RufflePlayer || {};
-  window.RufflePlayer.config = Object.assign(window.RufflePlayer.config || {},
-    { quality: settings.quality, scale: settings.scale, forceScale: true });
+  // For the players made from now on.
+  function configure() {
+    window.RufflePlayer = window.RufflePlayer || {};
+    var config = window.RufflePlayer.config = window.RufflePlayer.config || {};
+    if (settings.quality) config.quality = settings.quality;
+    else if (config.quality === configured.quality) delete config.quality;
+    if (settings.scale) { config.scale = settings.scale; config.forceScale = true; }
+    else if (config.scale === configured.scale) { delete config.scale; delete config.forceScale; }
+    configured = { quality: settings.quality, scale: settings.scale };
+  }
+  var configured = {};
+  configure();
 
   function players() {
     return document.querySelectorAll("ruffle-embed, ruffle-object, ruffle-player");
@@ -73,8 +82,10 @@
   ["keydown", "keyup", "keypress"].forEach(function (type) { window.addEventListener(type, remap, true); });
 
   function apply(changed) {
+    var wasMuted = settings.muted;
     settings = changed;
-    players().forEach(setVolume);
+    configure();
+    if (wasMuted || settings.muted) players().forEach(setVolume);
     var frames = document.querySelectorAll("iframe, frame");
     for (var i = 0; i < frames.length; i++) {
       try { frames[i].contentWindow.postMessage({ [tag]: changed }, "*"); } catch (e) {}

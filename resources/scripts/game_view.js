@@ -131,7 +131,14 @@
       hide: hide,
       // Whether the shown movie is still in its page.
       showing: function () { return !!shown && shown.movie.isConnected; },
-      plays: function () { return mainMovie() !== null; }
+      plays: function () { return mainMovie() !== null; },
+      // Where the movie is in the view: [left, top, width, height].
+      box: function () {
+        var movie = shown ? shown.movie : mainMovie();
+        if (!movie) return null;
+        var r = movie.getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height];
+      }
     })
   });
 })();

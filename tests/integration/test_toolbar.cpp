@@ -319,7 +319,7 @@ TEST_F(Toolbar, ShippedPageHasEveryCommandOnItsInnermostElement)
   // Show every active look.
   document.querySelectorAll("[id$=_active]").forEach(function (e) { e.style.display = ""; });
   document.querySelectorAll("[id$=_inactive]").forEach(function (e) { e.style.display = "none"; });
-  var commands = ["Back", "Forward", "Stop", "Refresh", "HomePage", "ShowLeftView", "Collect", "Down_active_click", "Game_active_click", "Keys_active_click", "BossKey"];
+  var commands = ["Back", "Forward", "Stop", "Refresh", "HomePage", "ShowLeftView", "Collect", "Down_active_click", "Game_active_click", "Keys_active_click", "Shot_active_click", "BossKey"];
   commands.forEach(function (id) {
     var all = document.querySelectorAll('[id="' + id + '"]');
     if (all.length !== 1) { problems.push(id + " appears " + all.length + " times"); return; }
@@ -338,7 +338,7 @@ TEST_F(Toolbar, ShippedPageHasEveryCommandOnItsInnermostElement)
   });
   var down = document.getElementById("Down_active");
   if (!down || !down.contains(document.getElementById("Down_active_click"))) problems.push("Down_active_click outside Down_active");
-  ["Game", "Keys"].forEach(function (name) {
+  ["Game", "Keys", "Shot"].forEach(function (name) {
     var look = document.getElementById(name + "_active");
     if (!look || !look.contains(document.getElementById(name + "_active_click"))) problems.push(name + "_active_click outside " + name + "_active");
   });

@@ -25,6 +25,7 @@ TEST(ToolbarCommandFor, ExactIdsOnly)
         {"Game_active", TToolbarCommand::None},
         {"Keys_active_click", TToolbarCommand::GameSettings},
         {"Keys_active", TToolbarCommand::None},
+        {"Shot_active_click", TToolbarCommand::Screenshot},
         // The look around the download button, not the button.
         {"Down_active", TToolbarCommand::None},
         {"back", TToolbarCommand::None},
@@ -55,20 +56,20 @@ TEST(ToolbarDisplays, EachPairFollowsItsState)
         {"a new tab", TToolbarTabState{}, true,
          "Back_active=none Back_inactive=shown Forward_active=none Forward_inactive=shown Stop_active=none "
          "Stop_inactive=shown Down_active=none Down_inactive=shown Retract_leftBar=shown Open_leftBar=none "
-         "Game_active=none Keys_active=none"},
+         "Game_active=none Keys_active=none Shot_active=none"},
         {"back, loading a game, left bar hidden", TToolbarTabState{true, false, true, true}, false,
          "Back_active=shown Back_inactive=none Forward_active=none Forward_inactive=shown Stop_active=shown "
          "Stop_inactive=none Down_active=shown Down_inactive=none Retract_leftBar=none Open_leftBar=shown "
-         "Game_active=none Keys_active=none"},
+         "Game_active=none Keys_active=none Shot_active=none"},
         {"a movie playing, nothing to download", TToolbarTabState{false, false, false, false, true}, true,
          "Back_active=none Back_inactive=shown Forward_active=none Forward_inactive=shown Stop_active=none "
          "Stop_inactive=shown Down_active=none Down_inactive=shown Retract_leftBar=shown Open_leftBar=none "
-         "Game_active=shown Keys_active=shown"},
+         "Game_active=shown Keys_active=shown Shot_active=shown"},
         {"forward only", TToolbarTabState{false, true, false, false}, true,
          "Back_active=none Back_inactive=shown Forward_active=shown Forward_inactive=none Stop_active=none "
          "Stop_inactive=shown Down_active=none Down_inactive=shown Retract_leftBar=shown Open_leftBar=none "
-         "Game_active=none Keys_active=none"},
-        {"no tab: the left bar only, no game", std::nullopt, false, "Retract_leftBar=none Open_leftBar=shown Game_active=none Keys_active=none"},
+         "Game_active=none Keys_active=none Shot_active=none"},
+        {"no tab: the left bar only, no game", std::nullopt, false, "Retract_leftBar=none Open_leftBar=shown Game_active=none Keys_active=none Shot_active=none"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Written(ToolbarDisplays(c.tab, c.leftShown)).toStdString(), c.written) << c.what;
