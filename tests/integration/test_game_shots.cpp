@@ -126,6 +126,49 @@ TEST_F(GameShots, APictureThatCannotBeSavedSaysSoAndLeavesNoFile)
     EXPECT_EQ(StatusAfter([&] { Xdotool({"key", "F12"}); }).toStdString(), "截图没能保存：这个页面没有游戏。");
 }
 
+class HostileMoviePages : public GameShots, public testing::WithParamInterface<const char*> {};
+
+// Pages that make the main movie hard to find or to show: the game alone
+// is the largest movie, filling the tab at its shape; its picture is the
+// shown movie; the page comes back with all its movies.
+TEST_P(HostileMoviePages, ShowTheGameAloneAndTakeItsPicture)
+{
+    QTemporaryDir pictures;
+    form_->Shots->SetFolder(pictures.path());
+    TWebPageEx* tab = form_->pager_web->OpenPage(site_.Url(QStringLiteral("/hostile_movies.html?") + GetParam()), true);
+    const QString count = QStringLiteral("document.querySelectorAll('ruffle-embed').length");
+    const int movies = QByteArray(GetParam()) == "many" ? 50 : 1;
+    ASSERT_TRUE(WaitFor([&] { return tab->PlaysMovie && RunIn(tab->WebBrowser, count).toInt() == movies; }));
+    // Every movie has loaded.
+    ASSERT_TRUE(WaitFor([&] {
+        return RunIn(tab->WebBrowser, "Array.prototype.every.call(document.querySelectorAll('ruffle-embed'),"
+                                      "function(p){return p.readyState===2;})").toBool();
+    }));
+
+    form_->GameView->Step();
+    ASSERT_TRUE(WaitFor([&] { return form_->GameView->Current() == TGameView::Mode::Tab; }));
+    const QVariantList box = RunIn(tab->WebBrowser, "__orvanzevGameView.box()").toList();
+    ASSERT_EQ(box.size(), 4);
+    const QSize area = tab->WebBrowser->size();
+    const double scale = std::min(area.width() / 480.0, area.height() / 360.0);
+    EXPECT_NEAR(box[2].toDouble(), 480 * scale, 2) << "the game, at its own shape, as large as the tab allows";
+    EXPECT_NEAR(box[3].toDouble(), 360 * scale, 2);
+    EXPECT_EQ(RunIn(tab->WebBrowser, "document.querySelector('[data-orvanzev-game-view]:not(html)').id").toString(), "movie");
+
+    EXPECT_TRUE(StatusAfter([&] { form_->Shots->Take(); }).startsWith("截图已保存：")) << Status().toStdString();
+    ASSERT_EQ(Pictures(pictures.path()).size(), 1);
+    const QImage picture(QDir(pictures.path()).filePath(Pictures(pictures.path()).first()));
+    EXPECT_NEAR(picture.width(), 480 * scale, 2);
+    EXPECT_NEAR(picture.height(), 360 * scale, 2);
+
+    form_->GameView->Leave();
+    EXPECT_EQ(form_->GameView->Current(), TGameView::Mode::Page);
+    EXPECT_TRUE(WaitFor([&] { return !RunIn(tab->WebBrowser, "document.documentElement.hasAttribute('data-orvanzev-game-view')").toBool(); }));
+    EXPECT_EQ(RunIn(tab->WebBrowser, count).toInt(), movies);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, HostileMoviePages, testing::Values("many", "tiny", "cover"));
+
 TEST(GameShotNames, HoldTheGameAndTheTime)
 {
     const QDateTime at(QDate(2026, 12, 17), QTime(9, 5, 7));
