@@ -102,11 +102,22 @@ TWebPageEx::TWebPageEx(TWebPageControlEx* owner) : QWidget(owner), owner_(owner)
     connect(WebBrowser, &TEmbeddedWB::OnCommandStateChange, this, &TWebPageEx::BrowserCommandStateChange);
     connect(WebBrowser, &TEmbeddedWB::OnTitleChange, this, &TWebPageEx::BrowserTitleChange);
     connect(WebBrowser, &TEmbeddedWB::OnRenderProcessGone, this, &TWebPageEx::BrowserRenderProcessGone);
+    // A movie that loaded after its page completed (a slow one, or one a
+    // script added): what the page offers is read again, once for any
+    // number of such reports close together.
+    factsAgain_.setSingleShot(true);
+    factsAgain_.setInterval(kFactsAgainMs);
+    connect(&factsAgain_, &QTimer::timeout, this, [this] {
+        if (WebBrowser->ReadyState() == 4)
+            ReadGamePageFacts(true);
+    });
     connect(WebBrowser, &TEmbeddedWB::OnMovie, this, [this] {
         if (!PlaysMovie) {
             PlaysMovie = true;
             emit OnStateChange(this);
         }
+        if (WebBrowser->ReadyState() == 4 && !factsAgain_.isActive())
+            factsAgain_.start();
     });
     WebBrowser->SetSilent(true);
     flash::OfferTo(WebBrowser->page());

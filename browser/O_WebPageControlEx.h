@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 
 class TEmbeddedWB;
@@ -57,6 +58,8 @@ private:
     QString caption_;
     bool showClose_ = false;
     int navigationSerial_ = 0;
+    QTimer factsAgain_;
+    static constexpr int kFactsAgainMs = 100;
 };
 
 // The row of tabs in which web pages and games are played.

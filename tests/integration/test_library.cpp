@@ -788,6 +788,20 @@ TEST_F(Library, ADownloadCancelledInItsLastFileLeavesNothing)
     EXPECT_EQ(List("gamelocal"), before);
 }
 
+// A movie that has not loaded when its page completes (the page gives up
+// waiting for it) is offered for download once it has.
+TEST_F(Library, AMovieThatLoadsAfterItsPageCompletedIsOfferedOnceLoaded)
+{
+    testing_support::SiteServer slow(QString(), {"--slow-rate", "4000"});
+    TWebPageEx* tab = form_->pager_web->OpenPage(slow.Url("/slow/swf/loader_page.html"), true);
+    tab->WebBrowser->SetMovieSettleTime(0);
+    ASSERT_TRUE(WaitFor([&] { return tab->WebBrowser->ReadyState() == 4; }));
+    EXPECT_FALSE(tab->DownloadReady) << "completed before its movie loaded";
+    ASSERT_TRUE(WaitFor([&] { return LoaderReport(tab).endsWith(" plays=1"); })) << LoaderReport(tab).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return tab->DownloadReady && !tab->Busy; }, 10000));
+    EXPECT_TRUE(RunInTop("document.getElementById('Down_active').style.display").toString().isEmpty());
+}
+
 // A file the movie loads only after the download (a sound, on a click) is
 // added to the kept files while the game still plays online in its tab, and
 // plays offline from then on.
