@@ -183,6 +183,14 @@ RUFFLE_IN_PAGE = """<script>
 window.RufflePlayer = { config: { publicPath: "/ruffle/", autoplay: "on", unmuteOverlay: "hidden",
   splashScreen: false, preloader: false, contextMenu: "off", letterbox: "on",
   warnOnUnsupportedContent: false, showSwfDownload: false, deviceFontRenderer: "canvas", logLevel: "error" } };
+// "alone" in the query: the movie fills the view at its shape, on black,
+// the rest hidden, as the game box's game alone shows it.
+if (/alone/.test(location.search))
+  document.write("<style>html, body { background: #000 !important; overflow: hidden !important; }"
+    + " body * { visibility: hidden !important; }"
+    + " ruffle-embed, ruffle-object { visibility: visible !important; position: fixed !important; left: 0 !important;"
+    + " top: 0 !important; right: 0 !important; bottom: 0 !important; margin: auto !important; z-index: 2147483647 !important;"
+    + " width: min(100vw, calc(100vh * 4 / 3)) !important; height: min(100vh, calc(100vw * 3 / 4)) !important; }</style>");
 document.addEventListener("loadeddata", function () {
   console.log("bench:movie-ready");
   navigator.sendBeacon("/beacon/movie?" + location.search.slice(1));
@@ -652,6 +660,7 @@ class Bench:
         self.new_tabs_warm("check", contenders=("box",))
         expected = ("startup_box_s", "stall_startup_ms", "toolbar_ms", "newtab_box_s", "download_s",
                     "stall_download_ms", "stall_update_ms", "memory_box_mib", "cpu1_box_cores", "cpu10_box_cores",
+                    "cpu1keys_box_cores", "cpu1alone_box_cores",
                     "frames1_box_fps", "frames10_box_fps", "click_box_s", "clickwarm_box_s", "newtabwarm_box_s")
         # A start whose toolbar page completed after the home page has no start-up sample, rightly.
         missing = [figure for figure in expected if figure not in self.samples
@@ -666,6 +675,12 @@ class Bench:
             for label, visible, hidden in (("cpu1", VISIBLE_GAME, 0), ("cpu10", VISIBLE_GAME, PLAY_TABS - 1),
                                            ("frames1", "frames", 0), ("frames10", "frames", PLAY_TABS - 1)):
                 self.play_session(contender, run, label, visible, hidden)
+        # The game's keys mapped and pressed (Chromium gets them as they
+        # are), and the game alone in the tab area (Chromium shows the
+        # movie filling its view the same way).
+        for contender in contenders:
+            self.play_session(contender, run, "cpu1keys", VISIBLE_GAME, 0, keys=True)
+            self.play_session(contender, run, "cpu1alone", VISIBLE_GAME, 0, alone=True)
 
     def play_pages(self, contender, tag, visible, hidden):
         """The hidden tabs' addresses and the visible tab's."""
@@ -678,21 +693,33 @@ class Bench:
             shown = self.url("/games/%s%s.html?%s-shown" % (visible, suffix, tag))
         return games, shown
 
-    def play_session(self, contender, run, label, visible, hidden):
+    def play_session(self, contender, run, label, visible, hidden, keys=False, alone=False):
         tag = "%s-%s-%s" % (contender, label, run)
         games, shown = self.play_pages(contender, tag, visible, hidden)
+        pressing = None
         if contender == "box":
             process = self.start_box(tag, watch_stalls=False)
             process.wait_event("home-complete", 60)
+            if keys:
+                process.send("keys " + shown)
+                process.wait_event("keys-set", 30, lambda t, fields: fields[0] == "1")
             # The tab opened last is the one shown.
             for url in games + [shown]:
                 process.send("open " + url)
             for _ in range(hidden + 1):
                 process.wait_event("opened", 120)
+            if alone:
+                process.send("game-alone")
+                process.wait_event("game-alone", 60, lambda t, fields: fields[0] != "-")
         else:
             # Chromium shows the first of the pages it is given.
             process = self.start_chromium([shown] + games)
             self.server.beacons.wait_count("movie", tag, hidden + 1, 120)
+        if keys:
+            # A key (mapped in the game box) that leaves the game as it is,
+            # five times a second, for as long as the game plays.
+            pressing = subprocess.Popen(["xdotool", "key", "--repeat", "1000", "--repeat-delay", "200", "q"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(self.play_settle)
             measure = self.frames_measure if visible == "frames" else self.play_measure
@@ -714,6 +741,9 @@ class Bench:
                 for kind, cores in cores_by_kind(p0, p1, t1 - t0).items():
                     self.add("%s_%s_%s_cores" % (label, contender, kind), cores)
         finally:
+            if pressing:
+                pressing.kill()
+                pressing.wait()
             process.stop(gently=contender == "box")
 
     def click_to_frame(self, run, contenders=("box", "chromium")):
@@ -947,6 +977,10 @@ class Bench:
                   "newtab_bare_s", "<= 1.2x", lambda r: r <= 1.2)
         ratio_row("CPU, 1 game tab shown (cores)", "Chromium, same page", "cpu1_box_cores", "cpu1_chromium_cores",
                   "<= 1x", lambda r: r <= 1.0)
+        ratio_row("CPU, 1 game, a mapped key pressed (cores)", "Chromium, same page, same key", "cpu1keys_box_cores",
+                  "cpu1keys_chromium_cores", "<= 1x", lambda r: r <= 1.0)
+        ratio_row("CPU, 1 game alone in the tab (cores)", "Chromium, the movie filling its view", "cpu1alone_box_cores",
+                  "cpu1alone_chromium_cores", "<= 1x", lambda r: r <= 1.0)
         ratio_row("CPU, 10 game tabs, 1 shown (cores)", "the game box, that 1 tab alone", "cpu10_box_cores",
                   "cpu1_box_cores", "<= 1.2x", lambda r: r <= 1.2)
         ratio_row("CPU, 10 game tabs, 1 shown (cores)", "Chromium, same 10 pages", "cpu10_box_cores",

@@ -1,9 +1,11 @@
 #include "BenchProbe.h"
 
 #include "app/F_MainForm.h"
+#include "browser/GameView.h"
 #include "browser/O_WebPageControlEx.h"
 #include "browser/TEmbeddedWB.h"
 #include "browser/ToolbarController.h"
+#include "library/PlayerSettings.h"
 #include "services/F_UpdateHint.h"
 #include "services/UpdateCheck.h"
 
@@ -214,6 +216,10 @@ private:
             LocatePage();
         else if (verb == "open")
             Open(QString::fromUtf8(argument));
+        else if (verb == "keys")
+            MapKeys(QString::fromUtf8(argument));
+        else if (verb == "game-alone")
+            ShowGameAlone(Now());
         else if (verb == "download")
             QTimer::singleShot(0, this, [this] { DownloadWhenOffered(Now()); });
         else if (verb == "stall")
@@ -263,6 +269,34 @@ private:
             disconnect(*done);
             Emit("opened", started, {Seconds(Now()), url.toUtf8()});
         });
+    }
+
+    // The usual preset for the game of a page, W, A, S and D as the arrows,
+    // and Q as a key the demo games leave alone.
+    void MapKeys(const QString& url)
+    {
+        game_settings::Game game;
+        game.keys = {{QStringLiteral("KeyW"), QStringLiteral("ArrowUp")}, {QStringLiteral("KeyA"), QStringLiteral("ArrowLeft")},
+                     {QStringLiteral("KeyS"), QStringLiteral("ArrowDown")}, {QStringLiteral("KeyD"), QStringLiteral("ArrowRight")},
+                     {QStringLiteral("KeyQ"), QStringLiteral("KeyX")}};
+        const bool kept = form_->PlayerSettings->Change(game_settings::GameOf(QUrl(url)), game);
+        Emit("keys-set", Now(), {kept ? "1" : "0"});
+    }
+
+    // As the toolbar's "全屏游戏" does, once the active tab plays its movie.
+    void ShowGameAlone(double asked)
+    {
+        if (form_->GameView->Current() == TGameView::Mode::Tab) {
+            Emit("game-alone", asked, {Seconds(Now())});
+            return;
+        }
+        if (Now() - asked > 30) {
+            Emit("game-alone", asked, {"-"});
+            return;
+        }
+        if (TWebPageEx* page = form_->pager_web->ActivePage(); page && page->PlaysMovie)
+            form_->GameView->Step();
+        QTimer::singleShot(100, this, [this, asked] { ShowGameAlone(asked); });
     }
 
     // As a user would: once the active tab offers its game for download.
