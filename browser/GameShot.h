@@ -4,8 +4,11 @@
 // time. A file is there whole or not at all.
 #include <QObject>
 #include <QString>
+#include <functional>
 
+class QImage;
 class TWebPageControlEx;
+class TWebPageEx;
 
 class TGameShot : public QObject {
     Q_OBJECT
@@ -23,6 +26,13 @@ public:
     // A file name of the game's name (what a file name cannot hold left
     // out) and the time.
     static QString FileName(const QString& game, const QDateTime& time);
+
+    // The page's movie as it shows now, handed to done (with why not, and
+    // a null picture, when it cannot be had); nothing once context is gone.
+    static void GrabMovie(TWebPageEx* page, QObject* context,
+                          std::function<void(const QImage& picture, const QString& failure)> done);
+    // Written whole or not at all.
+    static bool WritePng(const QImage& picture, const QString& file);
 
 signals:
     void Saved(const QString& file);
