@@ -11,7 +11,10 @@
 #include "browser/FlashPlayer.h"
 #include "browser/GameShot.h"
 #include "browser/GameView.h"
+#include "library/LibrarySearch.h"
 #include "library/PlayerSettings.h"
+#include "library/PlayTracker.h"
+#include "browser/THTMLDocument.h"
 #include "browser/HiddenTabs.h"
 #include "browser/O_WebPageControlEx.h"
 #include "browser/TEmbeddedWB.h"
@@ -232,10 +235,22 @@ void TMainForm::FormCreate()
     client->addWidget(pager_web, 1);
 
     Library = new TGameLibrary(wb_left, pager_web, this, Files, config_.GameLimits, this);
+    LibrarySearch = new TLibrarySearch(wb_left, this);
     PlayerSettings = new TPlayerSettings(pager_web, Files.DataFile(QStringLiteral("gamesettings.json")), this, this);
     connect(Toolbar, &TToolbarController::GameSettingsRequested, PlayerSettings, &TPlayerSettings::EditActive);
     connect(Library, &TGameLibrary::LocalGameSettingsRequested, PlayerSettings, &TPlayerSettings::EditLocal);
     connect(Library, &TGameLibrary::LocalGameDeleted, PlayerSettings, &TPlayerSettings::ForgetLocal);
+    PlayTracker = new TPlayTracker(pager_web, this, wb_left, Files.DataFile(QStringLiteral("library.json")),
+                                   Files.DataFile(QStringLiteral("pictures")),
+                                   [this](const QString& file) { return Library->LocalGameName(file); }, this);
+    connect(Library, &TGameLibrary::LocalGameDeleted, PlayTracker, &TPlayTracker::ForgetLocal);
+    connect(Library, &TGameLibrary::FavoriteDeleted, PlayTracker, &TPlayTracker::ForgetFavorite);
+    connect(PlayTracker, &TPlayTracker::Changed, this,
+            [this] { wb_left->Document()->CallFunction(QStringLiteral("get_library"), {}); });
+    connect(PlayTracker, &TPlayTracker::PlayLocalRequested, this, [this](const QString& name) {
+        Library->Pick(platform::ListKind::Local, name);
+        Library->PlayPicked();
+    });
     connect(Library, &TGameLibrary::StatusText, lbl_status, [this](const QString& text) {
         lbl_status->setTextFormat(Qt::PlainText);
         lbl_status->setText(text);

@@ -19,6 +19,8 @@ class TGameLibrary;
 class TGameShot;
 class TGameView;
 class TPlayerSettings;
+class TLibrarySearch;
+class TPlayTracker;
 class TMessageFilter;
 class TTrayIcon;
 class TToolbarController;
@@ -96,6 +98,10 @@ public:
     // The game library, and the program's own files.
     platform::TProgramFiles Files;
     TGameLibrary* Library = nullptr;
+    // The left view's search field.
+    TLibrarySearch* LibrarySearch = nullptr;
+    // What was played, when and how long.
+    TPlayTracker* PlayTracker = nullptr;
     // Each game's keys and player settings.
     TPlayerSettings* PlayerSettings = nullptr;
     services::TBuiltInSite* Site = nullptr;

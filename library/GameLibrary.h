@@ -45,6 +45,9 @@ public:
     void ImportPickedSaves();
     // Asks for the picked local game's settings.
     void RequestPickedSettings();
+    // The name the local list has for the game of this file; empty when
+    // the list has none or cannot be read.
+    QString LocalGameName(const QString& fileName) const;
     // Draws a list again in the left view from its file.
     void RefreshLeftView(platform::ListKind kind);
     // Adds SWF files to the local list, copying them while the window
@@ -69,6 +72,8 @@ signals:
     void EntryMenuRequested(QPoint screen, platform::ListKind kind);
     // A local game's file, gone from the list and the games folder.
     void LocalGameDeleted(const QString& fileName);
+    // A favourite's address, gone from its list.
+    void FavoriteDeleted(const QString& address);
     // The settings of the local game of this file and name are asked for.
     void LocalGameSettingsRequested(const QString& fileName, const QString& name);
 

@@ -51,6 +51,18 @@ void TGameLibrary::Pick(ListKind kind, const QString& name, const std::optional<
     pickedEntry_ = entry;
 }
 
+QString TGameLibrary::LocalGameName(const QString& fileName) const
+{
+    try {
+        const TGameList list(files_.ListFile(ListKind::Local));
+        if (const auto entry = list.FindValue(TGameList::Address, fileName))
+            return list.Value(*entry, TGameList::Name).value_or(QString());
+    } catch (const std::runtime_error&) {
+        // an unreadable list knows no name
+    }
+    return {};
+}
+
 bool TGameLibrary::LeftViewInput(QObject*, QEvent* event)
 {
     if (LeftViewDrop(event))
@@ -237,7 +249,7 @@ void TGameLibrary::DeletePicked()
         return;
     }
     TGameList& list = *opened;
-    std::optional<QString> file;
+    std::optional<QString> file, favorite;
     try {
         const std::optional<int> entry = Locate(list, pickedName_, pickedEntry_);
         if (!entry) {
@@ -250,6 +262,8 @@ void TGameLibrary::DeletePicked()
         }
         if (kind == ListKind::Local)
             file = list.Value(*entry, TGameList::Address);
+        else
+            favorite = list.Value(*entry, TGameList::Address);
         list.Remove(*entry);
     } catch (const EGameListField&) {
         return;
@@ -275,6 +289,8 @@ void TGameLibrary::DeletePicked()
         local_games::Forget(files_.FlashFolder(), *file);
         emit LocalGameDeleted(*file);
     }
+    if (favorite)
+        emit FavoriteDeleted(*favorite);
     RefreshLeftView(kind);
 }
 

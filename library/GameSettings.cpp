@@ -1,4 +1,5 @@
 #include "GameSettings.h"
+#include "JsonDataFile.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/ErrorReport.h"
@@ -160,35 +161,8 @@ TGameSettings::TGameSettings(QString file) : file_(std::move(file)) { Load(); }
 
 void TGameSettings::Load()
 {
-    QFile file(file_);
-    if (!file.exists())
-        return;
-    QString fault;
-    QJsonObject games;
-    if (file.size() > kMostBytes) {
-        fault = QStringLiteral("larger than %1 bytes").arg(kMostBytes);
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        fault = file.errorString();
-    } else {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        games = document.object().value(QStringLiteral("games")).toObject();
-        if (error.error != QJsonParseError::NoError)
-            fault = error.errorString();
-        else if (!document.isObject())
-            fault = QStringLiteral("not an object");
-    }
-    file.close();
-    if (!fault.isEmpty()) {
-        // Set aside whole, for a person to look at; the next change writes
-        // a new file.
-        const QString aside = file_ + QStringLiteral(".bad");
-        QFile::remove(aside);
-        const bool kept = QFile::rename(file_, aside);
-        platform::ReportException(QStringLiteral("The game settings %1 could not be read (%2); the defaults apply%3")
-                                      .arg(file_, fault, kept ? QStringLiteral(", the file is kept as ") + aside : QString()));
-        return;
-    }
+    const QJsonObject games =
+        ReadJsonDataFile(file_, kMostBytes, QStringLiteral("The game settings")).value(QStringLiteral("games")).toObject();
     for (auto it = games.begin(); it != games.end(); ++it) {
         if (it.key().isEmpty() || it.key().size() > kMostGameChars)
             continue;

@@ -70,6 +70,21 @@ protected:
                           QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
     }
 
+    // A real click on the middle of the first left-view element matching
+    // selector, scrolled into view.
+    void ClickLeftView(const QString& selector)
+    {
+        const QVariantList box = RunIn(form_->wb_left, QStringLiteral("(function(){var e=document.querySelector('%1');"
+                                                                      "if(!e)return [];e.scrollIntoView({block:'nearest'});"
+                                                                      "var r=e.getBoundingClientRect();"
+                                                                      "return [r.left+r.width/2,r.top+r.height/2];})()")
+                                                           .arg(selector))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2) << selector.toStdString();
+        const QPoint global = form_->wb_left->mapToGlobal(QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
+        Xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+    }
+
     // Scripts that take half a minute (big.js) and three seconds (small.js)
     // to arrive keep a page loading.
     static QString SlowScriptRoot()
