@@ -132,10 +132,21 @@ protected:
         Xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", QString::number(button)});
     }
     // The middle of the first left-view element matching selector.
+    // A point of the left view with nothing on it: the margin beside its
+    // lists, near its foot.
+    QPoint BlankLeftPoint()
+    {
+        const QPoint blank(4, form_->wb_left->height() - 30);
+        EXPECT_EQ(RunIn(form_->wb_left, QStringLiteral("document.elementFromPoint(%1, %2).id").arg(blank.x()).arg(blank.y()))
+                      .toString()
+                      .toStdString(),
+                  "wrap");
+        return blank;
+    }
     QPoint LeftElement(const QString& selector)
     {
         const QVariantList box = RunIn(form_->wb_left, QStringLiteral("(function(){var e=document.querySelector('%1');"
-                                                                      "if(!e)return [];var r=e.getBoundingClientRect();"
+                                                                      "if(!e)return [];e.scrollIntoView({block:'nearest'});var r=e.getBoundingClientRect();"
                                                                       "return [r.left+r.width/2,r.top+r.height/2];})()")
                                                            .arg(selector))
                                      .toList();
@@ -255,7 +266,7 @@ TEST_F(MessageFilter, RightClicksShowNoMenuOutsideTheLeftView)
     EXPECT_EQ(RunIn(tab->WebBrowser, "menus").toInt(), 0) << "the page saw no context menu";
 
     // An empty area of the left view: nothing either.
-    ClickAt(form_->wb_left, QPoint(85, form_->wb_left->height() - 30), 3);
+    ClickAt(form_->wb_left, BlankLeftPoint(), 3);
     EXPECT_FALSE(WaitFor([&] { return VisibleMenu() != nullptr; }, 1000));
 }
 
@@ -291,9 +302,9 @@ TEST_P(LeftViewDelete, RemovesTheEntryAndOnlyItsOwnFile)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LeftViewDelete,
     testing::Values(
-        DeleteCase{"local_entry_and_its_file", ".gamelocal[title=\"游戏一\"]", "gamelocal", "游戏一", "victim.txt",
+        DeleteCase{"local_entry_and_its_file", ".gamelocal[data-name=\"游戏一\"]", "gamelocal", "游戏一", "victim.txt",
                    "Flash/20260101000001.swf"},
-        DeleteCase{"entry_pointing_outside_the_game_folder", ".gamelocal[title=\"越界\"]", "gamelocal", "越界", "victim.txt",
+        DeleteCase{"entry_pointing_outside_the_game_folder", ".gamelocal[data-name=\"越界\"]", "gamelocal", "越界", "victim.txt",
                    nullptr},
         DeleteCase{"favourite_deletes_no_file", ".gamefavorites", "gamefavorites", "收藏一", "Flash/20260101000001.swf",
                    nullptr}),
@@ -327,7 +338,7 @@ TEST_F(MessageFilter, LeftClickOnALocalEntryPlaysItAndTheLeftPageNeverSeesIt)
     ASSERT_TRUE(WaitFor([&] { return LeftElement(".gamelocal").x() >= 0; }));
     RunIn(form_->wb_left, kCountReleases);
 
-    ClickAt(form_->wb_left, LeftElement(".gamelocal[title=\"游戏一\"]"), 1);
+    ClickAt(form_->wb_left, LeftElement(".gamelocal[data-name=\"游戏一\"]"), 1);
     ASSERT_TRUE(WaitFor([&] { return form_->pager_web->PageCount() == 2; }));
     TWebPageEx* tab = form_->pager_web->Page(1);
     EXPECT_EQ(form_->pager_web->ActivePage(), tab);
@@ -379,7 +390,7 @@ TEST_P(LeftViewDoubleClick, OpensTheEntryOnce)
 INSTANTIATE_TEST_SUITE_P(Entries, LeftViewDoubleClick,
                          testing::Values(DoubleClickCase{"site_link", ".item.game"},
                                          DoubleClickCase{"favourite", ".gamefavorites"},
-                                         DoubleClickCase{"local_game", ".gamelocal[title=\"游戏一\"]"}),
+                                         DoubleClickCase{"local_game", ".gamelocal[data-name=\"游戏一\"]"}),
                          [](const testing::TestParamInfo<DoubleClickCase>& info) { return info.param.name; });
 
 // Enter on the entry that has the focus opens it once: a local game through
@@ -390,7 +401,7 @@ TEST_F(MessageFilter, EnterOnAFocusedEntryOpensIt)
     const struct {
         const char* selector;
         const char* opened; // the end of the address the new tab asks for
-    } cases[] = {{".gamelocal[title=\"游戏一\"]", "/swf.htm?20260101000001.swf"}, {".gamefavorites", "/title30.html"}};
+    } cases[] = {{".gamelocal[data-name=\"游戏一\"]", "/swf.htm?20260101000001.swf"}, {".gamefavorites", "/title30.html"}};
     int tabs = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selector);
@@ -418,7 +429,7 @@ TEST_F(MessageFilter, TheActiveTabTakesTheKeyboardFromTheLeftView)
     form_->Library->RefreshLeftView(platform::ListKind::Favorites);
     TWebPageEx* home = Home();
     ASSERT_TRUE(NavigateAndWait(home, site_.Url("/keys.html")));
-    const QPoint blank(85, form_->wb_left->height() - 30);
+    const QPoint blank = BlankLeftPoint();
     ASSERT_TRUE(WaitFor([&] { return LeftElement(".gamefavorites").x() >= 0; }));
 
     ClickAt(form_->wb_left, blank, 1);
@@ -444,7 +455,7 @@ TEST_F(MessageFilter, ALocalGamePickedFromTheListTakesTheKeysAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(MakeFirstGamePlay("keys.swf"));
     ASSERT_TRUE(WaitFor([&] { return LeftElement(".gamelocal").x() >= 0; }));
-    ClickAt(form_->wb_left, LeftElement(".gamelocal[title=\"游戏一\"]"), 1);
+    ClickAt(form_->wb_left, LeftElement(".gamelocal[data-name=\"游戏一\"]"), 1);
     ASSERT_TRUE(WaitFor([&] { return form_->pager_web->PageCount() == 2; }));
     TEmbeddedWB* game = form_->pager_web->Page(1)->WebBrowser;
     ASSERT_TRUE(WaitFor([&] { return RunIn(game, "typeof movie !== 'undefined' && movie.PercentLoaded()").toInt() == 100; }));
@@ -737,7 +748,7 @@ TEST_F(MessageFilter, KeyboardNeverOpensTheEnginesMenu)
         QPoint at;
     } places[] = {{"tab", tab->WebBrowser, QPoint(200, 200)},
                   {"toolbar", form_->wb_top, EmptyToolbarPoint()},
-                  {"left view", form_->wb_left, QPoint(85, form_->wb_left->height() - 30)}};
+                  {"left view", form_->wb_left, BlankLeftPoint()}};
     for (const auto& place : places) {
         ClickAt(place.widget, place.at, 1);
         ASSERT_TRUE(WaitFor([&] { return place.widget->isAncestorOf(QApplication::focusWidget()); })) << place.view;
@@ -771,7 +782,7 @@ TEST_F(MessageFilter, MenuKeyOnTheFocusedEntryDeletesIt)
     ASSERT_TRUE(WaitFor([&] { return LeftElement(".gamefavorites").x() >= 0 && LeftElement(".gamelocal").x() >= 0; }));
     // The keyboard goes to the left view with a click the page has seen.
     RunIn(form_->wb_left, kCountReleases);
-    ClickAt(form_->wb_left, QPoint(85, form_->wb_left->height() - 30), 1);
+    ClickAt(form_->wb_left, BlankLeftPoint(), 1);
     ASSERT_TRUE(WaitFor([&] { return RunIn(form_->wb_left, "window.__ups").toInt() == 1; }));
     ASSERT_TRUE(form_->wb_left->isAncestorOf(QApplication::focusWidget()));
     const struct {
@@ -779,7 +790,7 @@ TEST_F(MessageFilter, MenuKeyOnTheFocusedEntryDeletesIt)
         const char* selector;
         const char* kind;
         const char* entry;
-    } cases[] = {{"Menu", ".gamelocal[title=\"游戏一\"]", "gamelocal", "游戏一"},
+    } cases[] = {{"Menu", ".gamelocal[data-name=\"游戏一\"]", "gamelocal", "游戏一"},
                  {"shift+F10", ".gamefavorites", "gamefavorites", "收藏一"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -922,7 +933,7 @@ TEST_F(MessageFilter, F5ReloadsTheTabOnlyWhenItHasTheKeyboard)
         QWidget* widget;
         QPoint at;
     } elsewhere[] = {{"toolbar", form_->wb_top, EmptyToolbarPoint()},
-                     {"left view", form_->wb_left, QPoint(85, form_->wb_left->height() - 30)}};
+                     {"left view", form_->wb_left, BlankLeftPoint()}};
     for (const auto& place : elsewhere) {
         ClickAt(place.widget, place.at, 1);
         ASSERT_TRUE(WaitFor([&] { return place.widget->isAncestorOf(QApplication::focusWidget()); })) << place.view;
