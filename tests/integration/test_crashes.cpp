@@ -84,12 +84,8 @@ TEST_F(Crashes, OwnPagesLoadAgainByThemselves)
     // So does the left view: a click on a local game plays it.
     Click("ShowLeftView");
     ASSERT_TRUE(WaitFor([&] { return !form_->pnl_left->isHidden(); }));
-    const QVariantList entry = RunIn(form_->wb_left, "(function(){var e=document.querySelector('.gamelocal');if(!e)return [];"
-                                                     "var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
-                                   .toList();
-    ASSERT_EQ(entry.size(), 2);
-    const QPoint game = form_->wb_left->mapToGlobal(QPoint(int(entry[0].toDouble()), int(entry[1].toDouble())));
-    testing_support::Xdotool({"mousemove", QString::number(game.x()), QString::number(game.y()), "click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return RunIn(form_->wb_left, "!!document.querySelector('.gamelocal')").toBool(); }));
+    ClickLeftView(QStringLiteral(".gamelocal"));
     EXPECT_TRUE(WaitFor([&] { return form_->pager_web->PageCount() == 2; }));
 }
 

@@ -104,7 +104,8 @@ TEST_F(GameLibrary, CollectsTheActivePageOnceAndDeletesThePickedEntry)
 
 TEST_F(GameLibrary, ALeftClickPlaysALocalEntryAndARightClickAsksForItsMenu)
 {
-    const QVariantList box = RunIn(left_, "(function(){var r=document.querySelector('.gamelocal').getBoundingClientRect();"
+    const QVariantList box = RunIn(left_, "(function(){var e=document.querySelector('.gamelocal');"
+                                          "e.scrollIntoView({block:'nearest'});var r=e.getBoundingClientRect();"
                                           "return [r.left+r.width/2,r.top+r.height/2];})()")
                                  .toList();
     ASSERT_EQ(box.size(), 2);

@@ -362,7 +362,10 @@ TEST_F(Toolbar, WebPageInTheToolbarViewReachesNoCommand)
 {
     Start();
     bool completed = false;
-    QObject::connect(form_->wb_top, &TEmbeddedWB::OnDocumentComplete, [&] { completed = true; });
+    // Only the web page's completion counts: the toolbar page's own may come late.
+    QObject::connect(form_->wb_top, &TEmbeddedWB::OnDocumentComplete, [&](TEmbeddedWB*, QObject*, const QUrl& url) {
+        completed = completed || url.path().endsWith(QLatin1String("/fake_toolbar.html"));
+    });
     form_->wb_top->Navigate(site_.Url("/fake_toolbar.html"));
     ASSERT_TRUE(WaitFor([&] { return completed; }));
     Click("BossKey");
