@@ -1,7 +1,9 @@
-// The left view's search with 1,000 and 10,000 games in its lists: the time
-// from a key pressed in the search field to the page having drawn the
-// filtered lists (the frame after the filter, reported back to the
-// program). Prints the median in milliseconds for each size.
+// The left view's search with 1,000 and 10,000 games in its lists, on the
+// renderer the program chooses: from a key reaching the page (its first
+// listener) to the filtered lists laid out, and to the frame after that
+// (a task right after the next frame's callbacks, when it has been drawn).
+// Prints the medians in milliseconds for each size.
+#include "browser/EngineOptions.h"
 #include "browser/TEmbeddedWB.h"
 #include "library/LibrarySearch.h"
 
@@ -62,8 +64,9 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Typed and taken back again: every key is one sample.
-double MedianKeystroke(int entries, int rounds)
+// Typed and taken back again: every key is one sample. The medians of key
+// to lists laid out, and of key to the frame drawn.
+std::pair<double, double> MedianKeystroke(int entries, int rounds)
 {
     QTemporaryDir folder;
     QFile::copy(QStringLiteral(DATA_DIR "/left.html"), folder.filePath("left.html"));
@@ -81,11 +84,18 @@ double MedianKeystroke(int entries, int rounds)
     const QString count = QStringLiteral("document.querySelectorAll('#gamefavorites > *, #gamelocal > *').length");
     if (!WaitFor([&] { return Run(view, count).toInt() == entries; })) {
         std::fprintf(stderr, "the lists were not drawn\n");
-        return -1;
+        return {-1, -1};
     }
-    Run(view, QStringLiteral("window.__drawn = 0; var f = document.getElementById('search'); f.focus();"
-                             "f.addEventListener('input', function () { var n = ++window.__drawn;"
-                             "  requestAnimationFrame(function () { setTimeout(function () { document.title = 'drawn-' + n; }, 0); });"
+    // Listeners of the page's own world: the filter's (in its own world)
+    // was added first, so it has run when "input" reaches these.
+    Run(view, QStringLiteral("window.__drawn = 0; window.__samples = []; var f = document.getElementById('search'); f.focus();"
+                             "var key = 0;"
+                             "window.addEventListener('keydown', function () { key = performance.now(); }, true);"
+                             "f.addEventListener('input', function () {"
+                             "  var n = ++window.__drawn; document.body.offsetHeight; var laidOut = performance.now() - key;"
+                             "  requestAnimationFrame(function () { setTimeout(function () {"
+                             "    window.__samples.push([laidOut, performance.now() - key]); document.title = 'drawn-' + n;"
+                             "  }, 0); });"
                              "});"));
     view.setFocus();
     WaitFor([&] { return QApplication::focusWidget() == view.focusProxy(); }, 5000);
@@ -95,13 +105,10 @@ double MedianKeystroke(int entries, int rounds)
     // "cjd" narrows to 超级大战 (a tenth, then a hundredth of the games).
     const QList<std::pair<int, QString>> keys{{Qt::Key_C, "c"}, {Qt::Key_J, "j"}, {Qt::Key_D, "d"},
                                               {Qt::Key_Backspace, {}}, {Qt::Key_Backspace, {}}, {Qt::Key_Backspace, {}}};
-    std::vector<double> samples;
     int typed = 0;
     for (int round = 0; round < rounds; ++round) {
         for (const auto& [key, text] : keys) {
             ++typed;
-            QElapsedTimer clock;
-            clock.start();
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
             QCoreApplication::sendEvent(view.focusProxy(), &press);
@@ -109,31 +116,37 @@ double MedianKeystroke(int entries, int rounds)
             const QString expected = QStringLiteral("drawn-%1").arg(typed);
             if (!WaitFor([&] { return title == expected; }, 10000)) {
                 std::fprintf(stderr, "no frame after key %d\n", typed);
-                return -1;
+                return {-1, -1};
             }
-            samples.push_back(clock.nsecsElapsed() / 1e6);
         }
     }
     const QString shown = QStringLiteral("Array.from(document.querySelectorAll('#gamefavorites > *, #gamelocal > *'))"
                                          ".filter(function (e) { return !e.hidden; }).length");
     if (Run(view, shown).toInt() != entries) {
         std::fprintf(stderr, "the lists did not come back whole\n");
-        return -1;
+        return {-1, -1};
     }
-    return Median(samples);
+    std::vector<double> laidOut, drawn;
+    for (const QVariant& sample : Run(view, QStringLiteral("window.__samples")).toList()) {
+        laidOut.push_back(sample.toList().value(0).toDouble());
+        drawn.push_back(sample.toList().value(1).toDouble());
+    }
+    return {Median(laidOut), Median(drawn)};
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    engine_options::BeforeApplication();
     QApplication application(argc, argv);
+    engine_options::AfterApplication();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     bool measured = true;
     for (int entries : {1000, 10000}) {
-        const double median = MedianKeystroke(entries, rounds);
-        std::printf("search%d_ms %.3f\n", entries, median);
-        measured = measured && median > 0;
+        const auto [laidOut, drawn] = MedianKeystroke(entries, rounds);
+        std::printf("search%d_laid_out_ms %.3f\nsearch%d_drawn_ms %.3f\n", entries, laidOut, entries, drawn);
+        measured = measured && laidOut > 0 && drawn > 0;
     }
     return measured ? 0 : 1;
 }

@@ -9,6 +9,8 @@
   var LISTS = ["gamefavorites", "gamelocal"];
   // A name to [its pinyin, the initials, the name folded].
   var known = new Map();
+  // Each entry drawn to its name's keys.
+  var keysOf = new WeakMap();
   var fold = function (text) { return String(text).normalize("NFKC").toLowerCase(); };
   var nameOf = function (entry) { return entry.dataset.name != null ? entry.dataset.name : entry.textContent; };
 
@@ -21,7 +23,10 @@
         missing.push(name);
       }
     });
-    if (!missing.length) return;
+    if (!missing.length) {
+      entries.forEach(function (entry) { keysOf.set(entry, known.get(nameOf(entry))); });
+      return;
+    }
     var keys = [];
     try {
       keys = JSON.parse(prompt(token + "\nrequest\n" + JSON.stringify({ what: "searchKeys", names: missing })));
@@ -32,10 +37,11 @@
       var k = Array.isArray(keys) && Array.isArray(keys[i]) ? keys[i] : [];
       known.set(name, [String(k[0] || ""), String(k[1] || ""), fold(name)]);
     });
+    entries.forEach(function (entry) { keysOf.set(entry, known.get(nameOf(entry))); });
   };
 
   var matches = function (entry, words) {
-    var k = known.get(nameOf(entry));
+    var k = keysOf.get(entry);
     if (!k) return false;
     return words.every(function (w) { return k[2].includes(w) || k[0].includes(w) || k[1].includes(w); });
   };
